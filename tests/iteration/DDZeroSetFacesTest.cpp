@@ -1,0 +1,77 @@
+#include "IterationTestSupport.h"
+
+#include "iteration/DDZeroSetFaces.h"
+
+namespace dd_test {
+namespace {
+
+// A zero set over three words: its slots are its rows in order.
+BitList zeroSet() { return bitsOf(3, {3, 64, 70, 130, 191}); }
+
+std::vector<unsigned> slotsOf(ZeroSetFaces const& faces, unsigned i) {
+  std::vector<unsigned> slots;
+  forEachSetBit(faces.mask(i), faces.maskWords(),
+                [&](std::uint64_t s) { slots.push_back(static_cast<unsigned>(s)); });
+  return slots;
+}
+
+TEST(ZeroSetFaces, MasksNumberTheZeroSetsRows) {
+  const BitList zero = zeroSet();
+  ZeroSetFaces faces;
+  faces.setZeroSet(zero);
+  faces.add(bitsOf(3, {64, 130, 191}));
+  faces.add(bitsOf(3, {3, 130}));
+  ASSERT_EQ(faces.slots(), 5u);
+  EXPECT_EQ(faces.slotRow(2), 70u);
+  EXPECT_EQ(slotsOf(faces, 0), std::vector<unsigned>({1, 3, 4}));
+  EXPECT_EQ(slotsOf(faces, 1), std::vector<unsigned>({0, 3}));
+  EXPECT_EQ(faces.rows(0), 3u);
+  EXPECT_EQ(faces.totalRows(), 5u);
+  EXPECT_EQ(faces.facesPerSlot(), std::vector<unsigned>({1, 1, 0, 2, 1}));
+  // A new zero set starts over.
+  faces.setZeroSet(zero);
+  EXPECT_EQ(faces.size(), 0u);
+  faces.add(bitsOf(3, {70}));
+  EXPECT_EQ(slotsOf(faces, 0), std::vector<unsigned>({2}));
+}
+
+// Larger faces first, so that a face comes after every face it lies in;
+// ties keep the order added.
+TEST(ZeroSetFaces, OrderPutsLargerFacesFirst) {
+  const BitList zero = zeroSet();
+  ZeroSetFaces faces;
+  faces.setZeroSet(zero);
+  for (auto rows : {std::vector<unsigned>{3}, {3, 64, 70}, {64, 70}, {130, 191, 3}, {191}})
+    faces.add([&] {
+      BitList face(3);
+      for (unsigned r : rows)
+        face.set(r);
+      return face;
+    }());
+  EXPECT_EQ(faces.order(), std::vector<unsigned>({1, 3, 2, 0, 4}));
+}
+
+// Only the faces within a face marked short are settled: a face with a row
+// outside it is not, and neither is any face before one is marked.
+TEST(ZeroSetFaces, FacesWithinAShortFaceAreShort) {
+  const BitList zero = zeroSet();
+  ZeroSetFaces faces;
+  faces.setZeroSet(zero);
+  faces.add(bitsOf(3, {3, 64, 130, 191})); // 0
+  faces.add(bitsOf(3, {64, 191}));         // 1: within 0
+  faces.add(bitsOf(3, {64, 70}));          // 2: row 70 outside 0
+  faces.add(bitsOf(3, {3, 64, 130, 191})); // 3: equal to 0
+  EXPECT_FALSE(faces.withinShortFace(1));
+  faces.markShort(0);
+  EXPECT_TRUE(faces.withinShortFace(1));
+  EXPECT_FALSE(faces.withinShortFace(2));
+  EXPECT_TRUE(faces.withinShortFace(3));
+  faces.markShort(2);
+  EXPECT_TRUE(faces.withinShortFace(2));
+  faces.setZeroSet(zero);
+  faces.add(bitsOf(3, {64}));
+  EXPECT_FALSE(faces.withinShortFace(0));
+}
+
+} // namespace
+} // namespace dd_test
