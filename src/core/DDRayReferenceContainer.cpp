@@ -43,18 +43,27 @@ void RayReferenceContainer::fileRun(std::size_t begin, std::size_t end, std::uin
     DD_ASSERT(reference.bits().wordCount() == mUnion.wordCount());
     without.mReferences.push_back(reference);
   }
-  without.accountFiledFrom(start);
+  without.accountFiledFrom(start, *this);
 }
 
-void RayReferenceContainer::accountFiledFrom(std::size_t begin) {
+bool RayReferenceContainer::intersectsAs(RayReferenceContainer const& from) const {
+  return mIntersectionFirst == from.mIntersectionFirst &&
+         mIntersectionEnd == from.mIntersectionEnd &&
+         std::equal(mIntersection.words() + mIntersectionFirst,
+                    mIntersection.words() + mIntersectionEnd,
+                    from.mIntersection.words() + mIntersectionFirst);
+}
+
+void RayReferenceContainer::accountFiledFrom(std::size_t begin, RayReferenceContainer const& from) {
   const std::size_t n = mReferences.size();
   std::size_t i = begin;
-  for (; i < n && (i == 0 || mIntersectionFirst < mIntersectionEnd); ++i)
+  for (; i < n && (i == 0 || !intersectsAs(from)); ++i)
     accountExceptUnion(mReferences[i], i == 0);
   if (i == n)
     return;
-  // Once the intersection is empty, only ranges and cardinalities change:
-  // kept apart from the members, so that the loop runs in registers.
+  // Once the intersection is down to the filed set's, which every reference
+  // holds, only ranges and cardinalities change: kept apart from the
+  // members, so that the loop runs in registers.
   std::uint32_t first = mUnionFirst;
   std::uint32_t last = mUnionEnd;
   std::uint32_t least = mMinCardinality;
@@ -101,7 +110,7 @@ void RayReferenceContainer::fileByBitInPlace(std::uint64_t bit, RayReferenceCont
     ++kept;
   }
   references.resize(kept);
-  without.accountFiledFrom(0);
+  without.accountFiledFrom(0, *this);
   uniteWithout(bit, without, with);
 }
 
@@ -130,14 +139,12 @@ void RayReferenceContainer::uniteWithout(std::uint64_t bit, RayReferenceContaine
     return true;
   };
   for (RayReference const& reference : without.mReferences) {
-    const std::uint32_t from = std::max<std::uint32_t>(lo, reference.mFirstWord);
-    const std::uint32_t to = std::min<std::uint32_t>(hi, reference.mEndWord);
     const std::uint64_t* in = reference.bits().words();
     bool grew = false;
-    for (std::uint32_t w = from; w < to; ++w) {
+    reference.words().forEachWithin(lo, hi, [&](std::uint32_t w) {
       grew |= (in[w] & ~out[w]) != 0;
       out[w] |= in[w];
-    }
+    });
     if (grew && complete())
       return;
   }
@@ -157,7 +164,7 @@ void RayReferenceContainer::join(RayReferenceContainer const& run, bool withUnio
     mIntersectionFirst = run.mIntersectionFirst;
     mIntersectionEnd = run.mIntersectionEnd;
   } else {
-    intersect(other, run.mIntersectionFirst, run.mIntersectionEnd);
+    intersect(other, PatternWords::range(run.mIntersectionFirst, run.mIntersectionEnd));
   }
   if (run.mUnionFirst < run.mUnionEnd) {
     if (withUnion) {

@@ -96,14 +96,18 @@ private:
   // empty: whether the reference is the container's first.
   void accountExceptUnion(RayReference const& reference, bool empty);
   // What filing the references from begin on, appended without the bit,
-  // changes but the union's words: once the intersection is empty, only the
-  // ranges and the cardinalities.
-  void accountFiledFrom(std::size_t begin);
+  // from a set whose intersection is floor, changes but the union's words:
+  // once the intersection is down to floor, which every reference holds,
+  // only the ranges and the cardinalities.
+  void accountFiledFrom(std::size_t begin, RayReferenceContainer const& from);
+  // Whether the intersection is that of from.
+  bool intersectsAs(RayReferenceContainer const& from) const;
   // The union's range and the cardinalities, all that a reference changes
   // once the intersection is empty and the words are sized.
   void accountRanges(RayReference const& reference);
-  // ANDs the intersection with words, which are zero outside [first, end).
-  void intersect(std::uint64_t const* words, std::uint32_t first, std::uint32_t end);
+  // ANDs the intersection with a pattern's words, nonzero only at those of
+  // where.
+  void intersect(std::uint64_t const* words, PatternWords where);
   // Gives union and intersection n words, as the references' patterns have.
   void resizeTo(std::uint64_t n);
 
@@ -139,28 +143,40 @@ inline void RayReferenceContainer::accountExceptUnion(RayReference const& r, boo
     mIntersectionFirst = first;
     mIntersectionEnd = end;
   } else {
-    intersect(in, first, end);
+    intersect(in, r.words());
   }
 
   accountRanges(r);
 }
 
-inline void RayReferenceContainer::intersect(std::uint64_t const* in, std::uint32_t first,
-                                             std::uint32_t end) {
+inline void RayReferenceContainer::intersect(std::uint64_t const* in, PatternWords where) {
   if (mIntersectionFirst == mIntersectionEnd)
     return;
   std::uint64_t* intersection = mIntersection.words();
   // Words outside [first, end) are zero in the other words.
-  const std::uint32_t lo = std::max(mIntersectionFirst, first);
-  const std::uint32_t hi = std::max(lo, std::min(mIntersectionEnd, end));
+  const std::uint32_t lo = std::max<std::uint32_t>(mIntersectionFirst, where.mFirst);
+  const std::uint32_t hi = std::max(lo, std::min<std::uint32_t>(mIntersectionEnd, where.mEnd));
   for (std::uint32_t w = mIntersectionFirst; w < lo; ++w)
     intersection[w] = 0;
   for (std::uint32_t w = hi; w < mIntersectionEnd; ++w)
     intersection[w] = 0;
   mIntersectionFirst = lo;
   mIntersectionEnd = hi;
-  for (std::uint32_t w = lo; w < hi; ++w)
-    intersection[w] &= in[w];
+  if (where.mInner == PatternWords::SPREAD) {
+    for (std::uint32_t w = lo; w < hi; ++w)
+      intersection[w] &= in[w];
+  } else {
+    // The few words of the pattern keep theirs; all others are zero.
+    std::uint32_t next = lo;
+    where.forEachWithin(lo, hi, [&](std::uint32_t w) {
+      for (; next < w; ++next)
+        intersection[next] = 0;
+      intersection[w] &= in[w];
+      next = w + 1;
+    });
+    for (; next < hi; ++next)
+      intersection[next] = 0;
+  }
   while (mIntersectionFirst < mIntersectionEnd && intersection[mIntersectionFirst] == 0)
     ++mIntersectionFirst;
   while (mIntersectionFirst < mIntersectionEnd && intersection[mIntersectionEnd - 1] == 0)
@@ -192,8 +208,7 @@ inline void RayReferenceContainer::account(RayReference const& r) {
   accountExceptUnion(r, mReferences.empty());
   const std::uint64_t* in = r.bits().words();
   std::uint64_t* unionWords = mUnion.words();
-  for (std::uint32_t w = r.mFirstWord; w < r.mEndWord; ++w)
-    unionWords[w] |= in[w];
+  r.forEachWord([&](std::uint32_t w) { unionWords[w] |= in[w]; });
 }
 
 inline void RayReferenceContainer::insert(RayReference const& reference) {

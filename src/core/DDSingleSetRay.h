@@ -7,6 +7,7 @@
 
 #include "core/DDBitList.h"
 #include "core/DDRay.h"
+#include "core/DDRayReference.h"
 #include "core/DDSlackCalculator.h"
 
 namespace double_description {
@@ -19,14 +20,17 @@ public:
                BitList activeSet, unsigned firstNegativeRow)
       : Ray(firstSecondaryRow, creationRow, std::move(coordinates), firstNegativeRow),
         mActiveSet(std::move(activeSet)) {
-    mZeroEndWord = 0;
-    mZeroFirstWord = 0;
-    for (std::uint32_t w = 0; w < mActiveSet.wordCount(); ++w)
-      if (mActiveSet.words()[w] != 0) {
-        if (mZeroEndWord == 0)
-          mZeroFirstWord = w;
-        mZeroEndWord = w + 1;
-      }
+    std::uint64_t count = 0;
+    const PatternWords words = PatternWords::of(mActiveSet.words(), 0, mActiveSet.wordCount(), count);
+    mZeroFirstWord = words.mFirst;
+    mZeroEndWord = words.mEnd;
+    mZeroInnerWord = words.mInner;
+    mZeroCount = static_cast<std::uint16_t>(count);
+    mZeroEnd = static_cast<std::uint16_t>(
+        mZeroEndWord == 0
+            ? 0
+            : 64 * mZeroEndWord -
+                  static_cast<std::uint32_t>(__builtin_clzll(mActiveSet.words()[mZeroEndWord - 1])));
   }
   // The combination of p and n on row a; the zero set is the parents' common
   // zero set plus row a and the new zero rows before the first negative one.
@@ -46,6 +50,12 @@ public:
   // [mZeroFirstWord, mZeroEndWord): each step reads only those.
   std::uint32_t mZeroFirstWord;
   std::uint32_t mZeroEndWord;
+  // The one nonzero word strictly between those two, as PatternWords has it.
+  std::uint16_t mZeroInnerWord;
+  // The rows of the active set, and one past the last of them: the step of
+  // any row from mZeroEnd on sees the whole set as the ray's pattern.
+  std::uint16_t mZeroCount;
+  std::uint16_t mZeroEnd;
 
 private:
   struct Combination {

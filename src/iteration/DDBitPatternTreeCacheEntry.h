@@ -59,6 +59,38 @@ inline void prefetchZeroSet(SingleSetRay const& ray, unsigned row) {
   ray.mActiveSet.prefetchBit(row);
 }
 
+// What the step of a row needs of a live ray without visiting it: its first
+// negative row and, for the steps of rows from mWholeFrom on, where its
+// pattern is its whole zero set, that set's words, count and nonzero words.
+struct LiveRayFacts {
+  // mWholeFrom of rays whose pattern is always made: no row reaches it.
+  static constexpr std::uint16_t NEVER = 0xFFFF;
+
+  std::uint64_t const* mZeroSet = nullptr;
+  std::uint16_t mFirstNegativeRow = 0;
+  std::uint16_t mWholeFrom = NEVER;
+  std::uint16_t mZeroCount = 0;
+  PatternWords mZeroWords;
+};
+
+// Other ray types may supply their own overload in this namespace.
+template <class R> LiveRayFacts liveRayFacts(R const& ray) {
+  LiveRayFacts facts;
+  facts.mFirstNegativeRow = static_cast<std::uint16_t>(ray.firstNegativeRow());
+  return facts;
+}
+inline LiveRayFacts liveRayFacts(SingleSetRay const& ray) {
+  LiveRayFacts facts;
+  facts.mZeroSet = ray.mActiveSet.words();
+  facts.mFirstNegativeRow = static_cast<std::uint16_t>(ray.firstNegativeRow());
+  facts.mWholeFrom = std::min<std::uint16_t>(ray.mZeroEnd, LiveRayFacts::NEVER);
+  facts.mZeroCount = ray.mZeroCount;
+  facts.mZeroWords.mFirst = static_cast<std::uint16_t>(ray.mZeroFirstWord);
+  facts.mZeroWords.mInner = ray.mZeroInnerWord;
+  facts.mZeroWords.mEnd = static_cast<std::uint16_t>(ray.mZeroEndWord);
+  return facts;
+}
+
 // The rays the step of one row needs, each referenced with its zero set among
 // the rows before that row.
 template <class R> class BitPatternTreeCacheEntry {
@@ -110,7 +142,7 @@ public:
       mPatternWords.reserve(mPatterns.capacity());
       while (mPatterns.size() < rays) {
         mPatterns.emplace_back(words);
-        mPatternWords.emplace_back(0, 0);
+        mPatternWords.emplace_back();
       }
     }
   }
@@ -132,18 +164,39 @@ public:
       return Filing::POSITIVE;
     return zeroToo ? Filing::ZERO : Filing::NONE;
   }
+  // The same from the ray's facts, visiting the ray only where it may be
+  // zero on the row.
+  Filing filingOf(R const& ray, LiveRayFacts const& facts, bool zeroToo) const {
+    if (facts.mFirstNegativeRow == mRow)
+      return Filing::NEGATIVE;
+    if (mRow >= facts.mWholeFrom || !isZeroOn(ray, mRow))
+      return Filing::POSITIVE;
+    return zeroToo ? Filing::ZERO : Filing::NONE;
+  }
+  // Whether the ray's pattern in this step is its whole zero set.
+  bool isWhole(LiveRayFacts const& facts) const { return mRow >= facts.mWholeFrom; }
+
+  // The reference of a ray whose pattern is its whole zero set, written
+  // into the slot-th pattern from the set's nonzero words alone.
+  RayReference wholeReference(std::size_t slot, R const* ray, LiveRayFacts const& facts) {
+    DD_ASSERT(isWhole(facts) && slot < mPatterns.size());
+    std::uint64_t* pattern = emptyPattern(slot);
+    facts.mZeroWords.forEach([&](std::uint32_t w) { pattern[w] = facts.mZeroSet[w]; });
+    mPatternWords[slot] = facts.mZeroWords;
+    return RayReference(ray, mPatterns[slot], facts.mZeroCount, facts.mZeroWords);
+  }
 
   // The ray with its pattern, written into the slot-th pattern of the step.
   // Slots are apart, so that threads may write different ones at once.
   RayReference reference(std::size_t slot, R const* ray) {
     DD_ASSERT(slot < mPatterns.size());
     const auto words = maskedZeroSetWords(*ray, mMask);
+    emptyPattern(slot);
     BitList& pattern = mPatterns[slot];
-    auto& held = mPatternWords[slot];
-    std::fill(pattern.words() + held.first, pattern.words() + held.second, 0);
     writeMaskedZeroSet(pattern, *ray, mMask);
-    held = words;
-    return RayReference(ray, pattern, words.first, words.second);
+    const RayReference reference(ray, pattern, words.first, words.second);
+    mPatternWords[slot] = reference.words();
+    return reference;
   }
 
   // Files a reference that filingOf and reference made.
@@ -172,12 +225,19 @@ public:
   }
 
 private:
+  // The words of the slot-th pattern, cleared.
+  std::uint64_t* emptyPattern(std::size_t slot) {
+    std::uint64_t* pattern = mPatterns[slot].words();
+    mPatternWords[slot].forEach([&](std::uint32_t w) { pattern[w] = 0; });
+    return pattern;
+  }
+
   // One pattern per live ray of the step, in filing order; each is zero
   // outside its mPatternWords, so that a step clears and writes only the
   // words its ray occupies instead of allocating and clearing whole
   // patterns. Steps of one word count reuse them.
   std::vector<BitList> mPatterns;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> mPatternWords;
+  std::vector<PatternWords> mPatternWords;
 };
 
 } // namespace double_description

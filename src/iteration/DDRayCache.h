@@ -8,6 +8,7 @@
 #include "core/DDSlackCalculator.h"
 #include "core/DDSharingPolicy.h"
 #include "core/DDWorkerPool.h"
+#include "iteration/DDBitPatternTreeCacheEntry.h"
 #include "settings/DDOptions.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ public:
   // is over, and is final when it has none.
   void insert(R const* ray) {
     mRays.emplace_back(ray);
-    mFirstNegativeRows.push_back(static_cast<std::uint16_t>(ray->firstNegativeRow()));
+    mFacts.push_back(liveRayFacts(*ray));
     if (ray->firstNegativeRow() >= mWorkingMatrix.getRowCount())
       mFinalRays.push_back(ray);
   }
@@ -59,13 +60,17 @@ public:
         n, policy.chunks(n, n, 8), mEntry,
         [&](std::size_t begin, std::size_t end, auto& part, unsigned) {
           forEachLive(begin, end, r, [&](std::size_t i, R const* ray) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(part)>, E>) {
-              part.insert(i, ray, mZeroToo);
-            } else {
-              const Filing filing = mEntry.filingOf(*ray, mZeroToo);
-              if (filing != Filing::NONE)
-                part.emplace_back(filing, mEntry.reference(i, ray));
-            }
+            LiveRayFacts const& facts = mFacts[i];
+            const Filing filing = mEntry.filingOf(*ray, facts, mZeroToo);
+            if (filing == Filing::NONE)
+              return;
+            const RayReference reference = mEntry.isWhole(facts)
+                                               ? mEntry.wholeReference(i, ray, facts)
+                                               : mEntry.reference(i, ray);
+            if constexpr (std::is_same_v<std::decay_t<decltype(part)>, E>)
+              part.file(filing, reference);
+            else
+              part.emplace_back(filing, reference);
           });
         },
         [](E& entry, Chunk& chunk) {
@@ -80,15 +85,15 @@ public:
     std::size_t kept = 0;
     mEliminated.clear();
     for (std::size_t i = 0; i < mRays.size(); ++i) {
-      if (mFirstNegativeRows[i] == r) {
+      if (mFacts[i].mFirstNegativeRow == r) {
         mEliminated.push_back(std::move(mRays[i]));
       } else {
         mRays[kept] = std::move(mRays[i]);
-        mFirstNegativeRows[kept++] = mFirstNegativeRows[i];
+        mFacts[kept++] = mFacts[i];
       }
     }
     mRays.resize(kept);
-    mFirstNegativeRows.resize(kept);
+    mFacts.resize(kept);
     // Freeing rays with their exact coordinates is much of a step's serial
     // rest, and the heap serves threads apart; but a ray is freed in about
     // the time a job takes to hand over a word.
@@ -111,7 +116,7 @@ public:
   void clear() {
     mFinalRays.clear();
     mRays.clear();
-    mFirstNegativeRows.clear();
+    mFacts.clear();
   }
   // The slacks of rays on the working matrix's rows, which decide the filing.
   SlackCalculator const& slacks() const { return mSlacks; }
@@ -125,15 +130,15 @@ private:
   static constexpr bool DELETED_APART = std::is_base_of_v<SingleSetRay, R>;
 
   // Calls visit(i, ray) for the live rays i in [begin, end) in order. The rays
-  // lie scattered over the heap; fetching them a few places ahead hides most
-  // of the misses of a step over many live rays.
+  // lie scattered over the heap; fetching those that the step visits a few
+  // places ahead hides most of the misses of a step over many live rays.
   template <class Visit>
   void forEachLive(std::size_t begin, std::size_t end, unsigned r, Visit visit) const {
     constexpr std::size_t AHEAD = 8;
     for (std::size_t i = begin; i < end; ++i) {
-      if (i + 2 * AHEAD < end)
+      if (i + 2 * AHEAD < end && r < mFacts[i + 2 * AHEAD].mWholeFrom)
         __builtin_prefetch(mRays[i + 2 * AHEAD].get());
-      if (i + AHEAD < end)
+      if (i + AHEAD < end && r < mFacts[i + AHEAD].mWholeFrom)
         prefetchZeroSet(*mRays[i + AHEAD], r);
       R const* ray = mRays[i].get();
       DD_ASSERT(ray->creationRow() < r && ray->firstNegativeRow() >= r);
@@ -145,9 +150,8 @@ private:
   SlackCalculator mSlacks;
   bool mZeroToo;
   std::vector<std::unique_ptr<R const>> mRays;
-  // The first negative row of each live ray, which a step reads without
-  // visiting the ray.
-  std::vector<std::uint16_t> mFirstNegativeRows;
+  // What a step reads of each live ray without visiting it.
+  std::vector<LiveRayFacts> mFacts;
   std::vector<std::unique_ptr<R const>> mEliminated;
   E mEntry;
 };

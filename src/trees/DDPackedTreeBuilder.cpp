@@ -338,11 +338,12 @@ void PackedTreeBuilder::indexRows(PackedTree& tree) const {
   index.byPattern.reserve(bits);
   for (RayReference const& r : stored) {
     index.patternStarts.push_back(static_cast<std::uint32_t>(index.byPattern.size()));
-    for (std::uint64_t x = r.mFirstWord; x < r.mEndWord; ++x)
+    r.forEachWord([&](std::uint64_t x) {
       forEachSetBitOf(wordsOf(r)[x], 64 * x, [&](std::uint64_t c) {
         index.byPattern.push_back(static_cast<std::uint32_t>(c));
         ++index.rowStarts[c + 1];
       });
+    });
   }
   index.patternStarts.push_back(static_cast<std::uint32_t>(bits));
   for (std::uint64_t c = 0; c < 64 * mWordCount; ++c)

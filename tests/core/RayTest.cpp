@@ -324,11 +324,16 @@ TEST(RayReferenceContainer, FilingByABitMatchesInsertingInTurn) {
     const unsigned words = 1 + round % 5;
     const unsigned count = round % 13;
     const unsigned bitsPer = round % 3 == 0 ? 40 * words : 1 + random() % 3;
+    // Every fourth round the patterns share a bit, which the intersections
+    // of both buckets keep.
+    const bool common = round % 4 == 1;
     std::vector<BitList> patterns;
     for (unsigned i = 0; i < count; ++i) {
       BitList pattern(words);
       for (unsigned b = 0; b < bitsPer; ++b)
         pattern.set(random() % (64 * words));
+      if (common)
+        pattern.set(64 * words - 3);
       patterns.push_back(pattern);
     }
     RayReferenceContainer set, expectedWithout, expectedWith;
@@ -401,19 +406,31 @@ TEST(RayReferenceContainer, SharedFilingMatchesInsertingInTurn) {
   }
 }
 
+// The range of nonzero words, and the one between its ends where there are
+// three: the words a reference's readers visit must hold every bit.
 TEST(RayReference, NonzeroWordRange) {
+  constexpr std::uint16_t NONE = PatternWords::NO_INNER;
+  constexpr std::uint16_t SPREAD = PatternWords::SPREAD;
   struct Case {
     unsigned words;
     std::initializer_list<unsigned> bits;
-    std::uint16_t first, end;
+    std::uint16_t first, inner, end;
   } cases[] = {
-      {3, {}, 0, 0}, {1, {0}, 0, 1}, {3, {64}, 1, 2}, {3, {5, 130}, 0, 3}, {4, {129, 191}, 2, 3},
+      {3, {}, 0, NONE, 0},           {1, {0}, 0, NONE, 1},
+      {3, {64}, 1, NONE, 2},         {3, {5, 130}, 0, NONE, 3},
+      {4, {129, 191}, 2, NONE, 3},   {9, {5, 300, 570}, 0, 4, 9},
+      {9, {5, 6, 300, 570}, 0, 4, 9}, {9, {5, 70, 300, 570}, 0, SPREAD, 9},
   };
   for (const Case& k : cases) {
-    RayReference r(fakeRay(0), kept(setOf(k.words, k.bits)));
+    BitList const& pattern = kept(setOf(k.words, k.bits));
+    RayReference r(fakeRay(0), pattern);
     EXPECT_EQ(r.mFirstWord, k.first);
+    EXPECT_EQ(r.mInnerWord, k.inner);
     EXPECT_EQ(r.mEndWord, k.end);
     EXPECT_EQ(r.mCardinality, k.bits.size());
+    BitList visited(k.words);
+    r.forEachWord([&](std::uint32_t w) { visited.words()[w] = pattern.words()[w]; });
+    EXPECT_EQ(visited, pattern);
   }
 }
 

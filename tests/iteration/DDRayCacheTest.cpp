@@ -156,19 +156,22 @@ TEST_F(RayCacheTest, PatternsOfSparseZeroSetsAreTheZeroSetCut) {
 
 // Steps of one word count reuse the patterns of the steps before, now for
 // other rays as rays die: each pattern must still be its ray's zero set cut
-// to the rows before the step, nothing left of the ray it held before.
+// to the rows before the step, nothing left of the ray it held before, and
+// its reference must know where its bits lie. The zero sets of some rays
+// end before the step (their patterns are written from the nonzero words
+// alone), of others after it.
 TEST_F(RayCacheTest, ReusedPatternsHoldOnlyTheirRaysZeroSets) {
-  Matrix tall(200, 3);
+  Matrix tall(600, 3);
   Cache cache(tall, mBase, COMBINATIONAL_TEST);
   std::mt19937 random(9);
-  for (unsigned i = 0; i < 60; ++i) {
-    BitList zero(BitList::wordsFor(200));
-    for (unsigned b = random() % 4; b > 0; --b)
-      zero.set(random() % 200);
+  for (unsigned i = 0; i < 200; ++i) {
+    BitList zero(BitList::wordsFor(600));
+    for (unsigned b = random() % 5; b > 0; --b)
+      zero.set(random() % (i % 2 == 0 ? 520 : 600));
     cache.insert(new SingleSetRay(3, 2, coordinatesOf({0, 0, 0}), std::move(zero),
-                                  130 + static_cast<unsigned>(random() % 20)));
+                                  530 + static_cast<unsigned>(random() % 20)));
   }
-  for (unsigned row = 130; row < 140; ++row) {
+  for (unsigned row = 530; row < 540; ++row) {
     auto const& entry = cache.entry(row);
     for (RayReferenceContainer const* set :
          {&entry.mPosDegenerate, &entry.mPosNondegenerate, &entry.mVerification, &entry.mNegative})
@@ -177,6 +180,9 @@ TEST_F(RayCacheTest, ReusedPatternsHoldOnlyTheirRaysZeroSets) {
         expected.assignAnd(entry.mMask, reference.ray<SingleSetRay>()->mActiveSet);
         ASSERT_EQ(reference.bits().toString(), expected.toString()) << row;
         ASSERT_EQ(reference.mCardinality, expected.count()) << row;
+        BitList visited(expected.wordCount());
+        reference.forEachWord([&](std::uint32_t w) { visited.words()[w] = expected.words()[w]; });
+        ASSERT_EQ(visited, expected) << row;
       }
     cache.finishStep(row);
   }
