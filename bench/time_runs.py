@@ -22,9 +22,11 @@ Cones: by default every cone of the cones folder that has a reference and a peer
 table of its README.md, plus the generated ones (made in a temporary folder when chosen):
   gen_parabola_1024, _2048, _4096, _8192  rows (1, t, t^2), t = 1..m: m extreme rays,
       (t(t+1), -(2t+1), 1) for t = 1..m-1 and (-m, m+1, -1); peer lrs;
-  gen_cubic_1024, _2048, _4096  rows (1, t, t^2, t^3), t = 1..m: the dual of the cone over the
-      cyclic 3-polytope; 2m-4 extreme rays, the cubics through the facets {1, j, j+1} and
-      {j, j+1, m} of Gale's evenness, (t-a)(t-b)(t-c) and its negative; peer lrs;
+  gen_cubic_1024, _2048, _4096, _8192  rows (1, t, t^2, t^3), t = 1..m: the dual of the cone
+      over the cyclic 3-polytope; 2m-4 extreme rays, the cubics through the facets {1, j, j+1}
+      and {j, j+1, m} of Gale's evenness, (t-a)(t-b)(t-c) and its negative; peer lrs;
+  gen_rparabola_M, gen_rcubic_M  the same sizes with m distinct random t in [1, 16m) (Python's
+      random, seed 1): larger entries, the same structure; peer lrs;
   gen_wedge_65535  rows (1, t), t = 1..65535 (the most rows a matrix may have), all distinct:
       a pointed 2-dim cone with the 2 extreme rays (-1, 1) and (65535, -1); every row but the
       first and the last is redundant, which is what the cone measures; peer normaliz;
@@ -311,28 +313,42 @@ def write_generated(ddbench, folder, name, rows, header, known, peer, family=Non
     return Cone(name, path, len(rows), len(rows[0]), len(lines), peer, known=lines, family=family)
 
 
-def parabola(ddbench, folder, name, m):
-    rows = [[1, t, t * t] for t in range(1, m + 1)]
-    known = [[t * (t + 1), -(2 * t + 1), 1] for t in range(1, m)] + [[-m, m + 1, -1]]
+def moment_points(m, seed):
+    """t = 1..m, or (seed) m distinct random t in [1, 16m), increasing."""
+    if seed is None:
+        return list(range(1, m + 1))
+    return sorted(random.Random(seed).sample(range(1, 16 * m), m))
+
+
+def parabola(ddbench, folder, name, m, seed=None):
+    """Rows (1, t, t^2): the quadratics through two consecutive t, and -(t - t_1)(t - t_m)."""
+    ts = moment_points(m, seed)
+    rows = [[1, t, t * t] for t in ts]
+    known = [[a * b, -(a + b), 1] for a, b in zip(ts, ts[1:])] + [[-ts[0] * ts[-1],
+                                                                  ts[0] + ts[-1], -1]]
+    what = 't = 1..%d' % m if seed is None else '%d random distinct t (seed %d)' % (m, seed)
     return write_generated(ddbench, folder, name, rows,
-                           ['Rows (1, t, t^2), t = 1..%d: %d extreme rays.' % (m, m)], known, 'lrs',
-                           'gen_parabola')
+                           ['Rows (1, t, t^2), %s: %d extreme rays.' % (what, m)], known, 'lrs',
+                           'gen_parabola' if seed is None else 'gen_rparabola')
 
 
-def cubic(ddbench, folder, name, m):
+def cubic(ddbench, folder, name, m, seed=None):
     """A polynomial p(t) = x0 + x1 t + x2 t^2 + x3 t^3 spans an extreme ray when it vanishes on
-    three of the t that form a facet of the cyclic 3-polytope (Gale's evenness): {1, j, j+1} or
-    {j, j+1, m}; p is that product of linear factors, signed to be nonnegative at the others."""
-    rows = [[1, t, t * t, t ** 3] for t in range(1, m + 1)]
+    three of the t that form a facet of the cyclic 3-polytope (Gale's evenness): {t_1, t_j, t_j+1}
+    or {t_j, t_j+1, t_m}; p is that product of linear factors, signed to be nonnegative at the
+    others."""
+    ts = moment_points(m, seed)
+    rows = [[1, t, t * t, t ** 3] for t in ts]
 
     def through(a, b, c, sign):
         return [-sign * a * b * c, sign * (a * b + b * c + c * a), -sign * (a + b + c), sign]
 
-    known = ([through(1, j, j + 1, 1) for j in range(2, m)] +
-             [through(j, j + 1, m, -1) for j in range(1, m - 1)])
+    known = ([through(ts[0], ts[j], ts[j + 1], 1) for j in range(1, m - 1)] +
+             [through(ts[j], ts[j + 1], ts[-1], -1) for j in range(0, m - 2)])
+    what = 't = 1..%d' % m if seed is None else '%d random distinct t (seed %d)' % (m, seed)
     return write_generated(ddbench, folder, name, rows,
-                           ['Rows (1, t, t^2, t^3), t = 1..%d: %d extreme rays.' % (m, 2 * m - 4)],
-                           known, 'lrs', 'gen_cubic')
+                           ['Rows (1, t, t^2, t^3), %s: %d extreme rays.' % (what, 2 * m - 4)],
+                           known, 'lrs', 'gen_cubic' if seed is None else 'gen_rcubic')
 
 
 def wedge(ddbench, folder, name, m):
@@ -377,8 +393,10 @@ def generated_cones():
     makers = {}
     for m in (1024, 2048, 4096, 8192):
         makers['gen_parabola_%d' % m] = (parabola, m)
-    for m in (1024, 2048, 4096):
+        makers['gen_rparabola_%d' % m] = (parabola, m, 1)
+    for m in (1024, 2048, 4096, 8192):
         makers['gen_cubic_%d' % m] = (cubic, m)
+        makers['gen_rcubic_%d' % m] = (cubic, m, 1)
     makers['gen_wedge_65535'] = (wedge, 65535)
     for n, k, seed in ((8, 40, 1), (9, 24, 1), (9, 28, 7), (9, 30, 1), (9, 34, 7), (9, 40, 7)):
         makers['gen_rand01_facets_%d_%d' % (n, k)] = (rand01_facets, n, k, seed)
