@@ -21,23 +21,7 @@ struct PatternWords {
 
   // Of the words [from, to) at words, and their bit count.
   static PatternWords of(std::uint64_t const* words, std::uint64_t from, std::uint64_t to,
-                         std::uint64_t& count) {
-    PatternWords p;
-    std::uint64_t nonzero = 0;
-    count = 0;
-    for (std::uint64_t w = from; w < to; ++w) {
-      if (words[w] == 0)
-        continue;
-      count += static_cast<std::uint64_t>(__builtin_popcountll(words[w]));
-      if (nonzero++ == 0)
-        p.mFirst = static_cast<std::uint16_t>(w);
-      else if (nonzero == 2)
-        p.mInner = static_cast<std::uint16_t>(w);
-      p.mEnd = static_cast<std::uint16_t>(w + 1);
-    }
-    p.mInner = nonzero <= 2 ? NO_INNER : nonzero == 3 ? p.mInner : SPREAD;
-    return p;
-  }
+                         std::uint64_t& count);
 
   // The words [first, end), any of them nonzero.
   static PatternWords range(std::uint32_t first, std::uint32_t end) {
@@ -81,6 +65,47 @@ struct PatternWords {
   std::uint16_t mInner = NO_INNER;
   std::uint16_t mEnd = 0;
 };
+
+// Takes the words of a pattern in increasing order, zero ones too, and
+// finds where the nonzero ones lie and their bit count.
+class PatternWordsCollector {
+public:
+  void add(std::uint32_t w, std::uint64_t word) {
+    if (word == 0)
+      return;
+    mCount += static_cast<std::uint64_t>(__builtin_popcountll(word));
+    if (mNonzero++ == 0)
+      mWords.mFirst = static_cast<std::uint16_t>(w);
+    else if (mNonzero == 2)
+      mWords.mInner = static_cast<std::uint16_t>(w);
+    mWords.mEnd = static_cast<std::uint16_t>(w + 1);
+  }
+  void add(std::uint64_t const* words, std::uint64_t from, std::uint64_t to) {
+    for (std::uint64_t w = from; w < to; ++w)
+      add(static_cast<std::uint32_t>(w), words[w]);
+  }
+  PatternWords words() const {
+    PatternWords p = mWords;
+    p.mInner = mNonzero <= 2   ? PatternWords::NO_INNER
+              : mNonzero == 3 ? p.mInner
+                              : PatternWords::SPREAD;
+    return p;
+  }
+  std::uint64_t count() const { return mCount; }
+
+private:
+  PatternWords mWords;
+  std::uint64_t mNonzero = 0;
+  std::uint64_t mCount = 0;
+};
+
+inline PatternWords PatternWords::of(std::uint64_t const* words, std::uint64_t from,
+                                     std::uint64_t to, std::uint64_t& count) {
+  PatternWordsCollector collector;
+  collector.add(words, from, to);
+  count = collector.count();
+  return collector.words();
+}
 
 // A non-owning pointer to a ray with a pattern (the ray's zero set restricted
 // to the rows of interest), the pattern's bit count and where its nonzero

@@ -20,21 +20,19 @@ public:
                BitList activeSet, unsigned firstNegativeRow)
       : Ray(firstSecondaryRow, creationRow, std::move(coordinates), firstNegativeRow),
         mActiveSet(std::move(activeSet)) {
-    std::uint64_t count = 0;
-    const PatternWords words = PatternWords::of(mActiveSet.words(), 0, mActiveSet.wordCount(), count);
-    mZeroFirstWord = words.mFirst;
-    mZeroEndWord = words.mEnd;
-    mZeroInnerWord = words.mInner;
-    mZeroCount = static_cast<std::uint16_t>(count);
-    mZeroEnd = static_cast<std::uint16_t>(
-        mZeroEndWord == 0
-            ? 0
-            : 64 * mZeroEndWord -
-                  static_cast<std::uint32_t>(__builtin_clzll(mActiveSet.words()[mZeroEndWord - 1])));
+    PatternWordsCollector collector;
+    collector.add(mActiveSet.words(), 0, mActiveSet.wordCount());
+    describeZeroSet(collector);
   }
   // The combination of p and n on row a; the zero set is the parents' common
   // zero set plus row a and the new zero rows before the first negative one.
   SingleSetRay(SingleSetRay const* p, SingleSetRay const* n, unsigned a,
+               SlackCalculator const& slacks);
+  // The same from references to p and n whose patterns are their zero sets
+  // cut to the rows before a, as those of the step of row a are: n, negative
+  // on a, has no later zero row, so the patterns hold the common zero set,
+  // and only their words are read.
+  SingleSetRay(RayReference const& p, RayReference const& n, unsigned a,
                SlackCalculator const& slacks);
   ~SingleSetRay() override = default;
 
@@ -62,12 +60,30 @@ private:
     RayCoordinates mCoordinates;
     BitList mZeroSet;
     unsigned mFirstNegativeRow;
+    PatternWordsCollector mZeroWords;
   };
   static Combination combine(SingleSetRay const* p, SingleSetRay const* n, unsigned a,
                              SlackCalculator const& slacks);
+  static Combination combine(RayReference const& p, RayReference const& n, unsigned a,
+                             SlackCalculator const& slacks);
   SingleSetRay(unsigned firstSecondaryRow, unsigned a, Combination&& combination)
-      : SingleSetRay(firstSecondaryRow, a, std::move(combination.mCoordinates),
-                     std::move(combination.mZeroSet), combination.mFirstNegativeRow) {}
+      : Ray(firstSecondaryRow, a, std::move(combination.mCoordinates),
+            combination.mFirstNegativeRow),
+        mActiveSet(std::move(combination.mZeroSet)) {
+    describeZeroSet(combination.mZeroWords);
+  }
+  void describeZeroSet(PatternWordsCollector const& collector) {
+    const PatternWords words = collector.words();
+    mZeroFirstWord = words.mFirst;
+    mZeroEndWord = words.mEnd;
+    mZeroInnerWord = words.mInner;
+    mZeroCount = static_cast<std::uint16_t>(collector.count());
+    mZeroEnd = static_cast<std::uint16_t>(
+        mZeroEndWord == 0
+            ? 0
+            : 64 * mZeroEndWord -
+                  static_cast<std::uint32_t>(__builtin_clzll(mActiveSet.words()[mZeroEndWord - 1])));
+  }
 };
 
 // The zero set that a result line of type T reads from a ray: every format

@@ -5,8 +5,7 @@
 namespace double_description {
 
 void SingleSetTraverseVisitor::createRay(RayReference const& first, RayReference const& second) {
-  file(new SingleSetRay(first.ray<SingleSetRay>(), second.ray<SingleSetRay>(), mStep,
-                        mRayCache->slacks()));
+  file(new SingleSetRay(first, second, mStep, mRayCache->slacks()));
 }
 
 void SingleSetTraverseVisitor::acceptAll(RayReference const& ref) {

@@ -82,6 +82,69 @@ TEST(SingleSetRay, CombinationAndZeroSetRules) {
   }
 }
 
+// A step combines the rays of references whose patterns are their zero
+// sets cut to the rows before the step, reading the patterns' few words: the
+// ray must be the one combined from the rays themselves, zero set and the
+// description of its words included, for zero sets of rows far apart, in
+// words of both sides of the step's, and new zero rows after it.
+TEST(SingleSetRay, CombinationFromPatternsMatchesCombinationFromRays) {
+  constexpr unsigned ROWS = 300;
+  std::mt19937 random(3);
+  std::vector<std::vector<long>> rows;
+  for (unsigned k = 0; k < ROWS; ++k)
+    rows.push_back({1, static_cast<long>(random() % 5) - 2, static_cast<long>(random() % 5) - 2});
+  const Matrix working = matrixOf(rows);
+  const SlackCalculator slacks(working);
+  unsigned compared = 0;
+  for (unsigned round = 0; round < 2000; ++round) {
+    const unsigned a = 3 + random() % (ROWS - 3);
+    const std::vector<long> px = {static_cast<long>(random() % 7) - 3,
+                                  static_cast<long>(random() % 7) - 3, 1};
+    const std::vector<long> nx = {static_cast<long>(random() % 7) - 3, 1,
+                                  static_cast<long>(random() % 7) - 3};
+    const bool parallel = px[0] * nx[1] == px[1] * nx[0] && px[1] * nx[2] == px[2] * nx[1] &&
+                          px[0] * nx[2] == px[2] * nx[0];
+    if (parallel)
+      continue;
+    SingleSetRay probeP(3, 2, coordinatesOf(big(px)), BitList(5), ROWS);
+    SingleSetRay probeN(3, 2, coordinatesOf(big(nx)), BitList(5), ROWS);
+    if (slacks.sign(a, probeP.coordinates()) <= 0 || slacks.sign(a, probeN.coordinates()) >= 0)
+      continue;
+    BitList pZero(5), nZero(5);
+    const unsigned shared = random() % 4;
+    for (unsigned b = 0; b < 3 + random() % 6; ++b) {
+      const unsigned k = random() % a;
+      pZero.set(b < shared ? k : random() % ROWS);
+      nZero.set(b < shared ? k : random() % a);
+    }
+    SingleSetRay p(3, 2, coordinatesOf(big(px)), pZero, ROWS);
+    SingleSetRay n(3, 2, coordinatesOf(big(nx)), nZero, a);
+    BitList mask(BitList::wordsFor(a));
+    mask.setFirst(a);
+    BitList pPattern, nPattern;
+    pPattern.assignAnd(mask, pZero);
+    nPattern.assignAnd(mask, nZero);
+    const SingleSetRay fromRays(&p, &n, a, slacks);
+    const SingleSetRay fromPatterns(RayReference(&p, pPattern), RayReference(&n, nPattern), a,
+                                    slacks);
+    const SingleSetRay scanned(3, a, coordinatesOf(valuesOf(fromRays.coordinates())),
+                               fromRays.mActiveSet, fromRays.firstNegativeRow());
+    SCOPED_TRACE("round " + std::to_string(round) + " row " + std::to_string(a));
+    ASSERT_EQ(fromPatterns.mActiveSet, fromRays.mActiveSet);
+    ASSERT_EQ(fromPatterns.firstNegativeRow(), fromRays.firstNegativeRow());
+    ASSERT_EQ(valuesOf(fromPatterns.coordinates()), valuesOf(fromRays.coordinates()));
+    for (SingleSetRay const* r : {&fromRays, &fromPatterns}) {
+      EXPECT_EQ(r->mZeroCount, scanned.mZeroCount);
+      EXPECT_EQ(r->mZeroFirstWord, scanned.mZeroFirstWord);
+      EXPECT_EQ(r->mZeroInnerWord, scanned.mZeroInnerWord);
+      EXPECT_EQ(r->mZeroEndWord, scanned.mZeroEndWord);
+      EXPECT_EQ(r->mZeroEnd, scanned.mZeroEnd);
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 300u);
+}
+
 TEST(SingleSetRay, CombinationOnLastRowAndWordCounts) {
   const Matrix working = matrixOf({{1, 0}, {0, 1}, {1, -1}});
   const SlackCalculator slacks(working);
