@@ -7,6 +7,50 @@ namespace double_description {
 
 const BitList RayReference::EMPTY_PATTERN;
 
+namespace {
+
+// Sets of fewer references are filed by reading them all.
+constexpr std::size_t PEEL_MIN = 512;
+// A filing that takes at most this share of a set's references (1 in 16)
+// has its rest peeled.
+constexpr std::size_t PEEL_SHARE = 64;
+// Only sets of patterns of at most this many bits are peeled: the index
+// costs a pass over every bit, as much as a few filings of dense patterns,
+// which besides split more evenly.
+constexpr std::uint32_t PEEL_CARDINALITY = 8;
+
+// Narrows [first, end) to the nonzero words of words within it; [0, 0) when
+// there is none.
+void tighten(std::uint64_t const* words, std::uint32_t& first, std::uint32_t& end) {
+  while (first < end && words[first] == 0)
+    ++first;
+  while (first < end && words[end - 1] == 0)
+    --end;
+  if (first == end)
+    first = end = 0;
+}
+
+} // namespace
+
+RayReferenceContainer::RayReferenceContainer(RayReferenceContainer const& other)
+    : mReferences(other.mPeeling ? other.mPeeling->left() : other.mReferences),
+      mUnion(other.mUnion), mIntersection(other.mIntersection),
+      mMinCardinality(other.mMinCardinality), mMaxCardinality(other.mMaxCardinality),
+      mUnionFirst(other.mUnionFirst), mUnionEnd(other.mUnionEnd),
+      mIntersectionFirst(other.mIntersectionFirst), mIntersectionEnd(other.mIntersectionEnd),
+      mPeels(other.mPeels) {}
+
+RayReferenceContainer& RayReferenceContainer::operator=(RayReferenceContainer const& other) {
+  if (this != &other)
+    *this = RayReferenceContainer(other);
+  return *this;
+}
+
+void RayReferenceContainer::writeOutPeeled() {
+  mReferences = mPeeling->left();
+  mPeeling.reset();
+}
+
 void RayReferenceContainer::resizeTo(std::uint64_t n) {
   const auto words = static_cast<std::uint32_t>(n);
   mUnion.resize(n);
@@ -18,6 +62,7 @@ void RayReferenceContainer::resizeTo(std::uint64_t n) {
 }
 
 void RayReferenceContainer::iterate(RayRefVisitor& visitor) const {
+  DD_ASSERT(!mPeeling);
   do {
     visitor.onStart();
     for (const RayReference& reference : mReferences)
@@ -88,6 +133,11 @@ void RayReferenceContainer::accountFiledFrom(std::size_t begin, RayReferenceCont
 void RayReferenceContainer::fileByBitInPlace(std::uint64_t bit, RayReferenceContainer& without,
                                              RayReferenceContainer& with) {
   DD_ASSERT(without.empty() && with.empty());
+  if (mPeeling ||
+      (mPeels && mReferences.size() >= PEEL_MIN && mMaxCardinality <= PEEL_CARDINALITY)) {
+    peelByBit(bit, without, with);
+    return;
+  }
   const std::uint64_t word = bit / 64;
   const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
   // The references without the bit move down over those taken out.
@@ -112,6 +162,55 @@ void RayReferenceContainer::fileByBitInPlace(std::uint64_t bit, RayReferenceCont
   references.resize(kept);
   without.accountFiledFrom(0, *this);
   uniteWithout(bit, without, with);
+  without.mPeels = with.size() * PEEL_SHARE <= n;
+}
+
+void RayReferenceContainer::peelByBit(std::uint64_t bit, RayReferenceContainer& without,
+                                      RayReferenceContainer& with) {
+  if (!mPeeling)
+    mPeeling = std::make_unique<PeelingIndex>(std::move(mReferences), mUnion.wordCount());
+  PeelingIndex& index = *mPeeling;
+  // The rest starts as this set, and loses the bits only the peeled had.
+  without.mUnion = mUnion;
+  without.mIntersection = mIntersection;
+  std::uint64_t* unionWords = without.mUnion.words();
+  index.peel(
+      bit, [&](RayReference const& r) { with.insert(r); },
+      [&](std::uint64_t b) { unionWords[b / 64] &= ~(std::uint64_t(1) << (b % 64)); });
+  without.mPeeling = std::move(mPeeling);
+  without.mPeels = true;
+  if (index.size() == 0) {
+    without.mPeeling.reset();
+    without.mUnion.clear();
+    without.mIntersection.clear();
+    return;
+  }
+  without.mUnionFirst = mUnionFirst;
+  without.mUnionEnd = mUnionEnd;
+  tighten(unionWords, without.mUnionFirst, without.mUnionEnd);
+  // The rest have every bit this set had in all, and now those that all
+  // references left have: each such bit is one of the first one's.
+  std::uint64_t* intersection = without.mIntersection.words();
+  std::uint32_t first = mIntersectionFirst;
+  std::uint32_t end = mIntersectionEnd;
+  index.forEachBitOfFirst([&](std::uint64_t b) {
+    if (index.count(b) != index.size())
+      return;
+    intersection[b / 64] |= std::uint64_t(1) << (b % 64);
+    const auto w = static_cast<std::uint32_t>(b / 64);
+    first = first == end ? w : std::min(first, w);
+    end = std::max(end, w + 1);
+  });
+  tighten(intersection, first, end);
+  without.mIntersectionFirst = first;
+  without.mIntersectionEnd = end;
+  without.mMinCardinality = index.minCardinality();
+  without.mMaxCardinality = index.maxCardinality();
+  // A filing that took many leaves a set whose next filings read it all.
+  if (with.size() * PEEL_SHARE > index.size() + with.size()) {
+    without.materialize();
+    without.mPeels = false;
+  }
 }
 
 void RayReferenceContainer::uniteWithout(std::uint64_t bit, RayReferenceContainer& without,
@@ -214,6 +313,9 @@ void RayReferenceContainer::fileByBit(std::uint64_t bit, RayReferenceContainer& 
 }
 
 void RayReferenceContainer::clear() {
+  if (mPeeling)
+    mPeeling.reset();
+  mPeels = false;
   mReferences.clear();
   std::memset(mUnion.words() + mUnionFirst, 0, (mUnionEnd - mUnionFirst) * sizeof(std::uint64_t));
   std::memset(mIntersection.words() + mIntersectionFirst, 0,

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "core/DDPeelingIndex.h"
 #include "core/DDRayReference.h"
 #include "core/DDSharingPolicy.h"
 
@@ -21,25 +23,34 @@ class RayReferenceContainer {
 public:
   static constexpr std::uint32_t EMPTY_MIN_CARDINALITY = 0xFFFFFFFFu;
 
+  RayReferenceContainer() = default;
+  // A copy of a set being peeled holds its references written out.
+  RayReferenceContainer(RayReferenceContainer const& other);
+  RayReferenceContainer(RayReferenceContainer&&) noexcept = default;
+  RayReferenceContainer& operator=(RayReferenceContainer const& other);
+  RayReferenceContainer& operator=(RayReferenceContainer&&) noexcept = default;
+  ~RayReferenceContainer() = default;
+
   void insert(RayReference const& reference);
   void insert(RayReference&& reference);
   // Room for count references without reallocation.
   void reserve(std::size_t count) { mReferences.reserve(count); }
   // Gives back the room for references when it exceeds factor times the size.
   void shrinkToFitWithin(std::size_t factor) {
-    if (mReferences.capacity() > factor * mReferences.size())
+    if (!mPeeling && mReferences.capacity() > factor * mReferences.size())
       mReferences.shrink_to_fit();
   }
   // Passes of the visitor over all references, while it asks for another.
   void iterate(RayRefVisitor& visitor) const;
-  std::size_t size() const { return mReferences.size(); }
-  bool empty() const { return mReferences.empty(); }
+  std::size_t size() const { return mPeeling ? mPeeling->size() : mReferences.size(); }
+  bool empty() const { return size() == 0; }
   // Empties the container in place; union and intersection keep their word
   // counts with all words zero.
   void clear();
   // The storage of an empty container, for reuse by another: its references
   // are dropped, its capacity kept.
   std::vector<RayReference> releaseStorage() {
+    DD_ASSERT(!mPeeling);
     mReferences.clear();
     return std::move(mReferences);
   }
@@ -52,7 +63,17 @@ public:
   // Reordering keeps union, intersection and cardinalities as they are.
   void swapReferences(std::size_t a, std::size_t b) { std::swap(mReferences[a], mReferences[b]); }
 
-  std::vector<RayReference> const& references() const { return mReferences; }
+  // The references in order; a set being peeled must be written out first.
+  std::vector<RayReference> const& references() const {
+    DD_ASSERT(!mPeeling);
+    return mReferences;
+  }
+  // Writes out the references of a set being peeled; for others, nothing.
+  void materialize() {
+    if (mPeeling)
+      writeOutPeeled();
+  }
+  bool peeling() const { return mPeeling != nullptr; }
   BitList const& unionBits() const { return mUnion; }
   BitList const& intersection() const { return mIntersection; }
   std::uint32_t minCardinality() const { return mMinCardinality; }
@@ -71,6 +92,8 @@ public:
   static std::size_t filingRuns(SharingPolicy const& policy, std::size_t n);
   // The same filing from a set that is no longer needed: without takes
   // over its storage, and the set keeps only its union and intersection.
+  // A set filed in place after a filing that took few of its references is
+  // indexed by bit and peeled (PeelingIndex): without takes over the index.
   void fileByBitInPlace(std::uint64_t bit, RayReferenceContainer& without,
                         RayReferenceContainer& with);
 
@@ -110,6 +133,12 @@ private:
   void intersect(std::uint64_t const* words, PatternWords where);
   // Gives union and intersection n words, as the references' patterns have.
   void resizeTo(std::uint64_t n);
+  void writeOutPeeled();
+  // fileByBitInPlace through the index of a set being peeled, made first
+  // where there is none; out of line, so that the usual filing stays as it
+  // is compiled alone.
+  [[gnu::noinline]] void peelByBit(std::uint64_t bit, RayReferenceContainer& without,
+                                   RayReferenceContainer& with);
 
   std::vector<RayReference> mReferences;
   BitList mUnion;
@@ -124,6 +153,12 @@ private:
   std::uint32_t mUnionEnd = 0;
   std::uint32_t mIntersectionFirst = 0;
   std::uint32_t mIntersectionEnd = 0;
+
+  // The references of a set being peeled, in place of mReferences.
+  std::unique_ptr<PeelingIndex> mPeeling;
+  // Whether the filing that made this set took few references out of its
+  // parent, so that filing it in place peels it.
+  bool mPeels = false;
 };
 
 inline void RayReferenceContainer::accountExceptUnion(RayReference const& r, bool empty) {

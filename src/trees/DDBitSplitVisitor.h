@@ -40,7 +40,13 @@ public:
   virtual void distribute(RayReferenceContainer const& set) { set.iterate(*this); }
   // The same for a set no longer needed once distributed, which it may
   // leave empty.
-  virtual void distributeOwned(RayReferenceContainer& set) { distribute(set); }
+  virtual void distributeOwned(RayReferenceContainer& set) {
+    set.materialize();
+    distribute(set);
+  }
+  // Whether before and distributeOwned take a set being peeled as it is,
+  // without its references written out.
+  virtual bool takesPeelingSets() const { return false; }
   // May bucket i of the current distribution be split further by this visitor?
   virtual bool can_proceed(unsigned short) const { return true; }
   // Could this visitor, as a successor, split the set?

@@ -33,6 +33,7 @@ std::uint32_t PackedTreeBuilder::addNode(BitList const& mask, std::uint32_t chil
 }
 
 std::uint32_t PackedTreeBuilder::addLeaf(RayReferenceContainer&& bucket) {
+  bucket.materialize();
   const std::uint32_t index = addNode(bucket.unionBits(), 0);
   mNodes[index].mLeaf = static_cast<std::uint32_t>(mLeaves.size());
   mLeaves.push_back(std::move(bucket));
@@ -62,6 +63,8 @@ PackedTreeBuilder::Frame PackedTreeBuilder::open(RayReferenceContainer const& se
   DD_ASSERT(k >= 2);
   Frame frame{std::vector<RayReferenceContainer>(k), std::vector<SplitDecision>(k), &visitor, node,
               0};
+  if (owned != nullptr && owned->peeling() && !visitor.takesPeelingSets())
+    owned->materialize();
   // Room for the whole set in every bucket, so filing never reallocates;
   // filing in place hands one bucket the set's own.
   if (owned == nullptr)

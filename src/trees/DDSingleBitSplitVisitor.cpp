@@ -17,6 +17,7 @@ void SingleBitSplitVisitor::distribute(RayReferenceContainer const& set) {
 
 void SingleBitSplitVisitor::distributeOwned(RayReferenceContainer& set) {
   if (RayReferenceContainer::filingRuns(SharingPolicy(mWorkers), set.size()) > 1) {
+    set.materialize();
     distribute(set);
     return;
   }

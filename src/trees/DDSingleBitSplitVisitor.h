@@ -25,6 +25,7 @@ public:
   // The one pass of iterate, without a virtual call per reference.
   void distribute(RayReferenceContainer const& set) override;
   void distributeOwned(RayReferenceContainer& set) override;
+  bool takesPeelingSets() const override { return true; }
   void before(RayReferenceContainer const& set) override;
   void after() override;
   bool can_proceed(unsigned short bucket) const override;

@@ -421,6 +421,71 @@ TEST(RayReferenceContainer, FilingByABitMatchesInsertingInTurn) {
   }
 }
 
+// Sets that a filing took few references out of are filed in place through
+// an index by bit (peeled): along a chain of such filings each bucket must
+// be what inserting its references in turn makes, its references written
+// out in order where the chain ends, through filings that take none, many
+// or all of the set and bits that every pattern of the rest holds.
+TEST(RayReferenceContainer, PeeledFilingsMatchInsertingInTurn) {
+  std::mt19937 random(17);
+  for (unsigned round = 0; round < 12; ++round) {
+    const unsigned words = 1 + round % 4;
+    const std::size_t count = 300 + 150 * (round % 3);
+    std::vector<BitList> patterns;
+    for (std::size_t i = 0; i < count; ++i) {
+      BitList pattern(words);
+      // Bit 1 in all; a rare bit per pattern among the first 40, and a few
+      // others spread over every word; bit 50 in all but those of rare bits
+      // 2 to 4, so that the rest of their filings all have it.
+      pattern.set(1);
+      const unsigned rare = 2 + random() % 40;
+      pattern.set(rare);
+      if (rare > 4)
+        pattern.set(50);
+      for (unsigned b = random() % 3; b > 0; --b)
+        pattern.set(random() % (64 * words));
+      patterns.push_back(pattern);
+    }
+    std::vector<RayReference> references;
+    for (std::size_t i = 0; i < count; ++i)
+      references.emplace_back(fakeRay(i), patterns[i]);
+    RayReferenceContainer set;
+    for (RayReference const& reference : references)
+      set.insert(reference);
+    std::vector<RayReference> left = references;
+    // Rare bits peel a few; bit 1 takes all; a bit of none takes nothing;
+    // a common bit of the last word takes many.
+    std::vector<unsigned> bits;
+    for (unsigned b = 2; b < 16; ++b)
+      bits.push_back(b);
+    bits.insert(bits.begin() + 5, 64 * words - 1);
+    bits.insert(bits.begin() + 3, 0);
+    if (round % 4 == 3)
+      bits.push_back(1);
+    for (unsigned bit : bits) {
+      SCOPED_TRACE("round " + std::to_string(round) + " bit " + std::to_string(bit));
+      RayReferenceContainer expectedWithout, expectedWith, without, with;
+      std::vector<RayReference> rest;
+      for (RayReference const& reference : left) {
+        (reference.bits().test(bit) ? expectedWith : expectedWithout).insert(reference);
+        if (!reference.bits().test(bit))
+          rest.push_back(reference);
+      }
+      set.fileByBitInPlace(bit, without, with);
+      ASSERT_EQ(without.size(), expectedWithout.size());
+      ASSERT_EQ(with.size(), expectedWith.size());
+      RayReferenceContainer written = without;
+      expectFiledAsInserted(written, with, expectedWithout, expectedWith);
+      left = rest;
+      set = std::move(without);
+    }
+    set.materialize();
+    ASSERT_EQ(set.size(), left.size());
+    for (std::size_t i = 0; i < left.size(); ++i)
+      ASSERT_EQ(set.references()[i].mRay, left[i].mRay);
+  }
+}
+
 // Filing shared among threads joins runs filed apart: the joins must make
 // what one thread makes, where runs have no reference of a bucket, where
 // the intersection empties in one run only and where a run holds the one
