@@ -349,6 +349,18 @@ TEST(RayReferenceContainer, FoldsMatchWordByWordThroughClearAndResize) {
 
 namespace {
 
+// References to the patterns, of fake rays 0, 1, ..., and the set that
+// inserting them in turn makes.
+RayReferenceContainer insertedInTurn(std::vector<BitList> const& patterns,
+                                     std::vector<RayReference>& references) {
+  RayReferenceContainer set;
+  for (std::size_t i = 0; i < patterns.size(); ++i)
+    references.emplace_back(fakeRay(i), patterns[i]);
+  for (RayReference const& reference : references)
+    set.insert(reference);
+  return set;
+}
+
 // The buckets a filing made are those that inserting in turn made.
 void expectFiledAsInserted(RayReferenceContainer const& without, RayReferenceContainer const& with,
                            RayReferenceContainer const& expectedWithout,
@@ -399,12 +411,8 @@ TEST(RayReferenceContainer, FilingByABitMatchesInsertingInTurn) {
         pattern.set(64 * words - 3);
       patterns.push_back(pattern);
     }
-    RayReferenceContainer set, expectedWithout, expectedWith;
     std::vector<RayReference> references;
-    for (unsigned i = 0; i < count; ++i)
-      references.emplace_back(fakeRay(i), patterns[i]);
-    for (RayReference const& reference : references)
-      set.insert(reference);
+    RayReferenceContainer set = insertedInTurn(patterns, references), expectedWithout, expectedWith;
     const unsigned bit = random() % (64 * words);
     for (RayReference const& reference : references)
       (reference.bits().test(bit) ? expectedWith : expectedWithout).insert(reference);
@@ -447,11 +455,7 @@ TEST(RayReferenceContainer, PeeledFilingsMatchInsertingInTurn) {
       patterns.push_back(pattern);
     }
     std::vector<RayReference> references;
-    for (std::size_t i = 0; i < count; ++i)
-      references.emplace_back(fakeRay(i), patterns[i]);
-    RayReferenceContainer set;
-    for (RayReference const& reference : references)
-      set.insert(reference);
+    RayReferenceContainer set = insertedInTurn(patterns, references);
     std::vector<RayReference> left = references;
     // Rare bits peel a few; bit 1 takes all; a bit of none takes nothing;
     // a common bit of the last word takes many.
@@ -516,11 +520,7 @@ TEST(RayReferenceContainer, SharedFilingMatchesInsertingInTurn) {
     if (k.lone)
       patterns[count / 3].set(64 * k.words - 1);
     std::vector<RayReference> references;
-    for (std::size_t i = 0; i < count; ++i)
-      references.emplace_back(fakeRay(i), patterns[i]);
-    RayReferenceContainer set;
-    for (RayReference const& reference : references)
-      set.insert(reference);
+    RayReferenceContainer set = insertedInTurn(patterns, references);
     // A common bit, a bit of one pattern, a bit of none and a random one.
     for (unsigned bit : {0u, 64 * k.words - 1, 64 * k.words - 2,
                          static_cast<unsigned>(random() % (64 * k.words))}) {
