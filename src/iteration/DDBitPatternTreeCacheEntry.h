@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -61,10 +62,26 @@ inline void prefetchZeroSet(SingleSetRay const& ray, unsigned row) {
 
 // What the step of a row needs of a live ray without visiting it: its first
 // negative row and, for the steps of rows from mWholeFrom on, where its
-// pattern is its whole zero set, that set's words, count and nonzero words.
+// pattern is its whole zero set, that set's words, count and nonzero words
+// (single-set rays; the patterns of other rays are always made).
 struct LiveRayFacts {
   // mWholeFrom of rays whose pattern is always made: no row reaches it.
   static constexpr std::uint16_t NEVER = 0xFFFF;
+
+  LiveRayFacts() = default;
+  // Made where it is kept: a copy through the stack, written in pieces and
+  // read whole, would wait for the pieces to be stored.
+  template <class R> explicit LiveRayFacts(R const& ray) {
+    mFirstNegativeRow = static_cast<std::uint16_t>(ray.firstNegativeRow());
+    if constexpr (std::is_base_of_v<SingleSetRay, R>) {
+      mZeroSet = ray.mActiveSet.words();
+      mWholeFrom = std::min<std::uint16_t>(ray.mZeroEnd, NEVER);
+      mZeroCount = ray.mZeroCount;
+      mZeroWords.mFirst = static_cast<std::uint16_t>(ray.mZeroFirstWord);
+      mZeroWords.mInner = ray.mZeroInnerWord;
+      mZeroWords.mEnd = static_cast<std::uint16_t>(ray.mZeroEndWord);
+    }
+  }
 
   std::uint64_t const* mZeroSet = nullptr;
   std::uint16_t mFirstNegativeRow = 0;
@@ -72,24 +89,6 @@ struct LiveRayFacts {
   std::uint16_t mZeroCount = 0;
   PatternWords mZeroWords;
 };
-
-// Other ray types may supply their own overload in this namespace.
-template <class R> LiveRayFacts liveRayFacts(R const& ray) {
-  LiveRayFacts facts;
-  facts.mFirstNegativeRow = static_cast<std::uint16_t>(ray.firstNegativeRow());
-  return facts;
-}
-inline LiveRayFacts liveRayFacts(SingleSetRay const& ray) {
-  LiveRayFacts facts;
-  facts.mZeroSet = ray.mActiveSet.words();
-  facts.mFirstNegativeRow = static_cast<std::uint16_t>(ray.firstNegativeRow());
-  facts.mWholeFrom = std::min<std::uint16_t>(ray.mZeroEnd, LiveRayFacts::NEVER);
-  facts.mZeroCount = ray.mZeroCount;
-  facts.mZeroWords.mFirst = static_cast<std::uint16_t>(ray.mZeroFirstWord);
-  facts.mZeroWords.mInner = ray.mZeroInnerWord;
-  facts.mZeroWords.mEnd = static_cast<std::uint16_t>(ray.mZeroEndWord);
-  return facts;
-}
 
 // The rays the step of one row needs, each referenced with its zero set among
 // the rows before that row.

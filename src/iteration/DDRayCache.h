@@ -40,7 +40,7 @@ public:
   // is over, and is final when it has none.
   void insert(R const* ray) {
     mRays.emplace_back(ray);
-    mFacts.push_back(liveRayFacts(*ray));
+    mFacts.emplace_back(*ray);
     if (ray->firstNegativeRow() >= mWorkingMatrix.getRowCount())
       mFinalRays.push_back(ray);
   }
