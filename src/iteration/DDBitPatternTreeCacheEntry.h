@@ -128,6 +128,7 @@ public:
     if (previous != words) {
       mPatterns.clear();
       mPatternWords.clear();
+      mWhole.clear();
       mMask = BitList(words);
       // Rows only grow: the patterns, trees and candidates of later steps
       // have more words, and the arrays kept for the old size would stay
@@ -139,11 +140,34 @@ public:
       // The live rays grow by a few a step: room for many more at once.
       mPatterns.reserve(std::max(rays, 2 * mPatterns.size()));
       mPatternWords.reserve(mPatterns.capacity());
+      mWhole.reserve(mPatterns.capacity());
       while (mPatterns.size() < rays) {
         mPatterns.emplace_back(words);
         mPatternWords.emplace_back();
+        mWhole.push_back(false);
       }
     }
+  }
+
+  // The slot of live ray from is now that of ray to, from >= to, as the
+  // cache drops the rays a step deleted: the slot's pattern goes with it,
+  // and the pattern of to's old slot to the free slot from.
+  void moveSlot(std::size_t from, std::size_t to) {
+    if (from == to || from >= mPatterns.size())
+      return;
+    if (to >= mPatterns.size()) {
+      mWhole[from] = false;
+      return;
+    }
+    std::swap(mPatterns[from], mPatterns[to]);
+    std::swap(mPatternWords[from], mPatternWords[to]);
+    mWhole[to] = mWhole[from];
+    mWhole[from] = false;
+  }
+  // Slot slot, from now on that of a ray new to the steps.
+  void freeSlot(std::size_t slot) {
+    if (slot < mWhole.size())
+      mWhole[slot] = false;
   }
 
   // Files a live ray, the slot-th of the step, by its sign on the entry's
@@ -175,13 +199,17 @@ public:
   // Whether the ray's pattern in this step is its whole zero set.
   bool isWhole(LiveRayFacts const& facts) const { return mRow >= facts.mWholeFrom; }
 
-  // The reference of a ray whose pattern is its whole zero set, written
-  // into the slot-th pattern from the set's nonzero words alone.
+  // The reference of a ray whose pattern is its whole zero set: the slot-th
+  // pattern, which keeps it from step to step, written from the set's
+  // nonzero words alone the first time.
   RayReference wholeReference(std::size_t slot, R const* ray, LiveRayFacts const& facts) {
     DD_ASSERT(isWhole(facts) && slot < mPatterns.size());
-    std::uint64_t* pattern = emptyPattern(slot);
-    facts.mZeroWords.forEach([&](std::uint32_t w) { pattern[w] = facts.mZeroSet[w]; });
-    mPatternWords[slot] = facts.mZeroWords;
+    if (!mWhole[slot]) {
+      std::uint64_t* pattern = emptyPattern(slot);
+      facts.mZeroWords.forEach([&](std::uint32_t w) { pattern[w] = facts.mZeroSet[w]; });
+      mPatternWords[slot] = facts.mZeroWords;
+      mWhole[slot] = true;
+    }
     return RayReference(ray, mPatterns[slot], facts.mZeroCount, facts.mZeroWords);
   }
 
@@ -195,6 +223,7 @@ public:
     writeMaskedZeroSet(pattern, *ray, mMask);
     const RayReference reference(ray, pattern, words.first, words.second);
     mPatternWords[slot] = reference.words();
+    mWhole[slot] = false;
     return reference;
   }
 
@@ -237,6 +266,9 @@ private:
   // patterns. Steps of one word count reuse them.
   std::vector<BitList> mPatterns;
   std::vector<PatternWords> mPatternWords;
+  // Whether a slot's pattern is its ray's whole zero set, kept as long as
+  // the ray and the word count of the steps.
+  std::vector<bool> mWhole;
 };
 
 } // namespace double_description

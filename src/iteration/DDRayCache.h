@@ -52,6 +52,7 @@ public:
     using Filing = typename E::Filing;
     using Chunk = std::vector<std::pair<Filing, RayReference>>;
     const std::size_t n = mRays.size();
+    mFiled = n;
     mEntry.clear(static_cast<std::uint16_t>(r), n);
     const SharingPolicy policy(workers);
     // A ray costs a few misses to fetch and, filed from a chunk in order,
@@ -80,17 +81,23 @@ public:
     return mEntry;
   }
 
-  // Deletes the rays negative on row r, whose step is over.
+  // Deletes the rays negative on row r, whose step is over. The rays of
+  // the step keep their slots of the entry, where their patterns are; those
+  // it made take free ones.
   void finishStep(unsigned r, WorkerPool* workers = nullptr) {
     std::size_t kept = 0;
     mEliminated.clear();
     for (std::size_t i = 0; i < mRays.size(); ++i) {
       if (mFacts[i].mFirstNegativeRow == r) {
         mEliminated.push_back(std::move(mRays[i]));
-      } else {
-        mRays[kept] = std::move(mRays[i]);
-        mFacts[kept++] = mFacts[i];
+        continue;
       }
+      if (i < mFiled)
+        mEntry.moveSlot(i, kept);
+      else
+        mEntry.freeSlot(kept);
+      mRays[kept] = std::move(mRays[i]);
+      mFacts[kept++] = mFacts[i];
     }
     mRays.resize(kept);
     mFacts.resize(kept);
@@ -117,6 +124,7 @@ public:
     mFinalRays.clear();
     mRays.clear();
     mFacts.clear();
+    mFiled = 0;
   }
   // The slacks of rays on the working matrix's rows, which decide the filing.
   SlackCalculator const& slacks() const { return mSlacks; }
@@ -153,6 +161,8 @@ private:
   // What a step reads of each live ray without visiting it.
   std::vector<LiveRayFacts> mFacts;
   std::vector<std::unique_ptr<R const>> mEliminated;
+  // The live rays the last entry filed, into its slots 0 to mFiled - 1.
+  std::size_t mFiled = 0;
   E mEntry;
 };
 

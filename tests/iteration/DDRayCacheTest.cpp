@@ -154,24 +154,29 @@ TEST_F(RayCacheTest, PatternsOfSparseZeroSetsAreTheZeroSetCut) {
   }
 }
 
-// Steps of one word count reuse the patterns of the steps before, now for
-// other rays as rays die: each pattern must still be its ray's zero set cut
-// to the rows before the step, nothing left of the ray it held before, and
-// its reference must know where its bits lie. The zero sets of some rays
-// end before the step (their patterns are written from the nonzero words
-// alone), of others after it.
+// Steps of one word count reuse the patterns of the steps before: each
+// pattern must still be its ray's zero set cut to the rows before the step,
+// nothing left of the ray it held before, and its reference must know where
+// its bits lie. The zero sets of some rays end before the step (their
+// patterns are written from their nonzero words once, and kept while the
+// rays live and the word count stays), of others after it; rays die, new
+// ones join every step, and the word count changes at row 576.
 TEST_F(RayCacheTest, ReusedPatternsHoldOnlyTheirRaysZeroSets) {
   Matrix tall(600, 3);
   Cache cache(tall, mBase, COMBINATIONAL_TEST);
   std::mt19937 random(9);
-  for (unsigned i = 0; i < 200; ++i) {
+  // Zero rows below zeroBelow, none at or after the first negative row.
+  const auto randomRay = [&](unsigned created, unsigned zeroBelow, unsigned firstNegative) {
     BitList zero(BitList::wordsFor(600));
     for (unsigned b = random() % 5; b > 0; --b)
-      zero.set(random() % (i % 2 == 0 ? 520 : 600));
-    cache.insert(new SingleSetRay(3, 2, coordinatesOf({0, 0, 0}), std::move(zero),
-                                  530 + static_cast<unsigned>(random() % 20)));
-  }
-  for (unsigned row = 530; row < 540; ++row) {
+      zero.set(random() % std::min(zeroBelow, firstNegative));
+    zero.set(created);
+    return new SingleSetRay(3, created, coordinatesOf({0, 0, 0}), std::move(zero), firstNegative);
+  };
+  for (unsigned i = 0; i < 200; ++i)
+    cache.insert(randomRay(2 + random() % 560, i % 2 == 0 ? 560 : 600,
+                           565 + static_cast<unsigned>(random() % 35)));
+  for (unsigned row = 565; row < 585; ++row) {
     auto const& entry = cache.entry(row);
     for (RayReferenceContainer const* set :
          {&entry.mPosDegenerate, &entry.mPosNondegenerate, &entry.mVerification, &entry.mNegative})
@@ -184,6 +189,10 @@ TEST_F(RayCacheTest, ReusedPatternsHoldOnlyTheirRaysZeroSets) {
         reference.forEachWord([&](std::uint32_t w) { visited.words()[w] = expected.words()[w]; });
         ASSERT_EQ(visited, expected) << row;
       }
+    for (unsigned k = 0; k < 8; ++k)
+      cache.insert(
+          randomRay(row, k % 2 == 0 ? row + 1 : 600,
+                    std::min(600u, row + 1 + static_cast<unsigned>(random() % 20))));
     cache.finishStep(row);
   }
 }
