@@ -34,6 +34,16 @@ RayCoordinates::RayCoordinates(MachineValues values, unsigned d)
   measure();
 }
 
+RayCoordinates::RayCoordinates(MachineValues values, unsigned d, std::uint64_t magnitudes)
+    : mMachine(std::move(values)), mSize(static_cast<std::uint16_t>(d)),
+      mBits(bitLength(magnitudes)) {
+#ifdef REDIVEZ_ASSERTIONS
+  const std::uint8_t given = mBits;
+  measure();
+  DD_ASSERT(mBits == given);
+#endif
+}
+
 RayCoordinates::RayCoordinates(std::unique_ptr<mpz_class[]> values, unsigned d)
     : mSize(static_cast<std::uint16_t>(d)) {
   bool fits = true;
@@ -65,7 +75,7 @@ void RayCoordinates::measure() {
     DD_ASSERT(v != INT64_MIN);
     all |= static_cast<std::uint64_t>(v < 0 ? -v : v);
   }
-  mBits = static_cast<std::uint8_t>(all == 0 ? 0 : 64 - __builtin_clzll(all));
+  mBits = bitLength(all);
 }
 
 mpz_class RayCoordinates::get(unsigned j) const {

@@ -30,6 +30,8 @@ public:
   RayCoordinates() = default;
   // Takes over d machine integers.
   RayCoordinates(MachineValues values, unsigned d);
+  // The same, given the or of their magnitudes, which the maker has at hand.
+  RayCoordinates(MachineValues values, unsigned d, std::uint64_t magnitudes);
   // Takes over d big integers; kept as machine integers when they all fit.
   RayCoordinates(std::unique_ptr<mpz_class[]> values, unsigned d);
   // The d coordinates of x.
@@ -55,6 +57,9 @@ public:
 
 private:
   void measure();
+  static std::uint8_t bitLength(std::uint64_t v) {
+    return static_cast<std::uint8_t>(v == 0 ? 0 : 64 - __builtin_clzll(v));
+  }
 
   MachineValues mMachine;
   std::unique_ptr<mpz_class[]> mExact;

@@ -3,40 +3,18 @@
 #include <memory>
 #include <utility>
 
+#include "core/DDWideArithmetic.h"
+
 namespace double_description {
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-__extension__ typedef unsigned __int128 UWide;
+using Wide = WideInteger;
+using UWide = WideMagnitude;
 
 constexpr std::int64_t MACHINE_MAX = INT64_MAX;
 
-UWide magnitude(Wide v) { return v < 0 ? UWide(0) - static_cast<UWide>(v) : static_cast<UWide>(v); }
-
-unsigned trailingZeros(UWide v) {
-  const auto low = static_cast<std::uint64_t>(v);
-  return low != 0
-             ? static_cast<unsigned>(__builtin_ctzll(low))
-             : 64 + static_cast<unsigned>(__builtin_ctzll(static_cast<std::uint64_t>(v >> 64)));
-}
-
-// Binary, as a 128-bit division is a library call; in 64 bits where both fit.
-UWide gcd(UWide x, UWide y) {
-  if ((x >> 64) == 0 && (y >> 64) == 0)
-    return gcdUnsigned(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
-  if (x == 0 || y == 0)
-    return x | y;
-  const unsigned shift = trailingZeros(x | y);
-  x >>= trailingZeros(x);
-  do {
-    y >>= trailingZeros(y);
-    if (x > y)
-      std::swap(x, y);
-    y -= x;
-  } while (y != 0);
-  return x << shift;
-}
+UWide magnitude(Wide v) { return wideMagnitude(v); }
 
 void assign(mpz_class& out, Wide v) {
   const UWide m = magnitude(v);
@@ -133,35 +111,84 @@ RayCoordinates SlackCalculator::combine(RayCoordinates const& p, RayCoordinates 
   if (!machineSlack(a, p, pa) || !machineSlack(a, n, na))
     return combineExactly(p, n, a);
   DD_ASSERT(pa > 0 && na < 0);
-  const UWide g = gcd(magnitude(pa), magnitude(na));
-  const UWide cp = magnitude(pa) / g;
-  const UWide cn = magnitude(na) / g;
+  UWide cp = magnitude(pa);
+  UWide cn = magnitude(na);
+  const UWide g = gcdWide(cp, cn);
+  if (g != 1) {
+    if (highWord(g) == 0 && highWord(cp) < g && highWord(cn) < g) {
+      cp = wideQuotient(cp, lowWord(g));
+      cn = wideQuotient(cn, lowWord(g));
+    } else {
+      cp /= g;
+      cn /= g;
+    }
+  }
   if (cp > static_cast<UWide>(MACHINE_MAX) || cn > static_cast<UWide>(MACHINE_MAX))
     return combineExactly(p, n, a);
 
   // (p_a / g) n - (n_a / g) p, a positive combination, then made primitive.
+  // Both products are below 2^126 in magnitude, so their sum fits.
   const unsigned d = mColumns;
   Wide values[256];
   std::int64_t const* x = p.machine();
   std::int64_t const* y = n.machine();
-  UWide content = 0;
+  const auto fromNegative = static_cast<std::int64_t>(cp);
+  const auto fromPositive = static_cast<std::int64_t>(cn);
+  UWide smallest = ~UWide(0);
   for (unsigned j = 0; j < d; ++j) {
-    const Wide fromNegative = static_cast<Wide>(static_cast<std::int64_t>(cp)) * y[j];
-    const Wide fromPositive = static_cast<Wide>(static_cast<std::int64_t>(cn)) * x[j];
-    if (__builtin_add_overflow(fromNegative, fromPositive, &values[j]))
-      return combineExactly(p, n, a);
-    if (content != 1 && values[j] != 0)
-      content = gcd(content, magnitude(values[j]));
+    values[j] = static_cast<Wide>(fromNegative) * y[j] + static_cast<Wide>(fromPositive) * x[j];
+    const UWide m = magnitude(values[j]);
+    if (m != 0 && m < smallest)
+      smallest = m;
   }
-  DD_ASSERT(content != 0);
+  DD_ASSERT(smallest != ~UWide(0));
+  // The content divides the smallest value: the others are reduced by it
+  // first, and most of them turn out to be its multiples.
+  UWide content = smallest;
+  if (highWord(content) == 0) {
+    std::uint64_t c = lowWord(content);
+    for (unsigned j = 0; j < d && c != 1; ++j) {
+      const UWide m = magnitude(values[j]);
+      if (m > c) {
+        const std::uint64_t r = wideRemainder(m, c);
+        if (r != 0)
+          c = gcdUnsigned(r, c);
+      }
+    }
+    content = c;
+  } else {
+    for (unsigned j = 0; j < d && content != 1; ++j)
+      content = gcdWide(content, magnitude(values[j]));
+  }
+
   MachineValues coordinates = makeMachineValues(d);
-  for (unsigned j = 0; j < d; ++j) {
-    const Wide v = values[j] / static_cast<Wide>(content);
-    if (magnitude(v) > static_cast<UWide>(MACHINE_MAX))
-      return combineExactly(p, n, a);
-    coordinates[j] = static_cast<std::int64_t>(v);
+  std::uint64_t magnitudes = 0;
+  if (content == 1) {
+    for (unsigned j = 0; j < d; ++j) {
+      const UWide m = magnitude(values[j]);
+      if (m > static_cast<UWide>(MACHINE_MAX))
+        return combineExactly(p, n, a);
+      magnitudes |= lowWord(m);
+      coordinates[j] = static_cast<std::int64_t>(values[j]);
+    }
+  } else {
+    const bool narrow = highWord(content) == 0;
+    const std::uint64_t c = lowWord(content);
+    for (unsigned j = 0; j < d; ++j) {
+      const UWide m = magnitude(values[j]);
+      UWide q;
+      if (narrow && highWord(m) < c)
+        q = wideQuotient(m, c);
+      else
+        q = m / content;
+      if (q > static_cast<UWide>(MACHINE_MAX))
+        return combineExactly(p, n, a);
+      const auto v = static_cast<std::int64_t>(q);
+      magnitudes |= static_cast<std::uint64_t>(v);
+      coordinates[j] = values[j] < 0 ? -v : v;
+    }
   }
-  return RayCoordinates(std::move(coordinates), d);
+  return RayCoordinates(std::move(coordinates), d, magnitudes);
 }
 
 RayCoordinates SlackCalculator::combineExactly(RayCoordinates const& p, RayCoordinates const& n,
