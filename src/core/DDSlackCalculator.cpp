@@ -1,5 +1,6 @@
 #include "core/DDSlackCalculator.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -15,6 +16,105 @@ using UWide = WideMagnitude;
 constexpr std::int64_t MACHINE_MAX = INT64_MAX;
 
 UWide magnitude(Wide v) { return wideMagnitude(v); }
+
+// Writes the d values over c to out and the or of their magnitudes to
+// magnitudes; false when c leaves a remainder or a quotient leaves the
+// machine range. (The values are not const: GCC would take a const pointer to
+// the caller's array, of which only d entries are set, for a read of it all.)
+bool divideAll(Wide* values, unsigned d, UWide c, std::int64_t* out,
+               std::uint64_t& magnitudes) {
+  std::uint64_t all = 0;
+  if (c == 1) {
+    for (unsigned j = 0; j < d; ++j) {
+      const UWide m = magnitude(values[j]);
+      if (m > static_cast<UWide>(MACHINE_MAX))
+        return false;
+      all |= lowWord(m);
+      out[j] = static_cast<std::int64_t>(values[j]);
+    }
+    magnitudes = all;
+    return true;
+  }
+  const std::uint64_t narrow = highWord(c) == 0 ? lowWord(c) : 0;
+  for (unsigned j = 0; j < d; ++j) {
+    const UWide m = magnitude(values[j]);
+    std::uint64_t q, r;
+    if (highWord(m) < narrow) {
+      if (highWord(m) == 0) {
+        q = lowWord(m) / narrow;
+        r = lowWord(m) % narrow;
+      } else {
+        q = divideWords(highWord(m), lowWord(m), narrow, r);
+      }
+      if (r != 0)
+        return false;
+    } else {
+      if (m % c != 0)
+        return false;
+      const UWide wide = m / c;
+      if (highWord(wide) != 0)
+        return false;
+      q = lowWord(wide);
+    }
+    if (q > static_cast<std::uint64_t>(MACHINE_MAX))
+      return false;
+    all |= q;
+    out[j] = values[j] < 0 ? -static_cast<std::int64_t>(q) : static_cast<std::int64_t>(q);
+  }
+  magnitudes = all;
+  return true;
+}
+
+// The gcd of the d values, given one nonzero value among them.
+UWide contentOf(Wide* values, unsigned d, UWide value) {
+  if (highWord(value) != 0) {
+    for (unsigned j = 0; j < d && value != 1; ++j)
+      value = gcdWide(value, magnitude(values[j]));
+    return value;
+  }
+  std::uint64_t c = lowWord(value);
+  for (unsigned j = 0; j < d && c != 1; ++j) {
+    const UWide m = magnitude(values[j]);
+    if (m > c) {
+      const std::uint64_t r = wideRemainder(m, c);
+      if (r != 0)
+        c = gcdUnsigned(r, c);
+    }
+  }
+  return c;
+}
+
+// markZeroRows where no sum of products can overflow a Sum; D is the column
+// count, unrolled, or 0 for any.
+template <class Sum, unsigned D>
+unsigned markZeroRowsUnchecked(MachineMatrix const& machine, unsigned rowCount,
+                               std::int64_t const* x, unsigned from, BitList& zero) {
+  const unsigned d = D == 0 ? machine.getColumns() : D;
+  for (unsigned k = from; k < rowCount; ++k) {
+    std::int64_t const* a = machine.row(k);
+    Sum sum = 0;
+    for (unsigned j = 0; j < d; ++j)
+      sum += static_cast<Sum>(a[j]) * x[j];
+    if (sum < 0)
+      return k;
+    if (sum == 0)
+      zero.set(k);
+  }
+  return rowCount;
+}
+
+template <class Sum>
+unsigned markZeroRowsUnchecked(MachineMatrix const& machine, unsigned rowCount,
+                               std::int64_t const* x, unsigned from, BitList& zero) {
+  switch (machine.getColumns()) {
+  case 3:
+    return markZeroRowsUnchecked<Sum, 3>(machine, rowCount, x, from, zero);
+  case 4:
+    return markZeroRowsUnchecked<Sum, 4>(machine, rowCount, x, from, zero);
+  default:
+    return markZeroRowsUnchecked<Sum, 0>(machine, rowCount, x, from, zero);
+  }
+}
 
 void assign(mpz_class& out, Wide v) {
   const UWide m = magnitude(v);
@@ -67,6 +167,9 @@ SlackCalculator::SlackCalculator(Matrix const& working)
     if (symmetric)
       mRowBits[k] = static_cast<std::uint8_t>(all == 0 ? 0 : 64 - __builtin_clzll(all));
   }
+  mRowBitsFrom = mRowBits;
+  for (unsigned k = mRowCount; k-- > 1;)
+    mRowBitsFrom[k - 1] = std::max(mRowBitsFrom[k - 1], mRowBitsFrom[k]);
 }
 
 bool SlackCalculator::machineSlack(unsigned k, RayCoordinates const& x, Wide& out) const {
@@ -111,24 +214,30 @@ RayCoordinates SlackCalculator::combine(RayCoordinates const& p, RayCoordinates 
   if (!machineSlack(a, p, pa) || !machineSlack(a, n, na))
     return combineExactly(p, n, a);
   DD_ASSERT(pa > 0 && na < 0);
+  // p_a n - n_a p, a positive combination, then made primitive. Dividing
+  // the slacks by their gcd first only keeps the values small, as the content
+  // takes the gcd in anyway: it pays for short slacks and many columns, where
+  // the gcd costs less than the d divisions by it that it may spare.
   UWide cp = magnitude(pa);
   UWide cn = magnitude(na);
-  const UWide g = gcdWide(cp, cn);
-  if (g != 1) {
-    if (highWord(g) == 0 && highWord(cp) < g && highWord(cn) < g) {
-      cp = wideQuotient(cp, lowWord(g));
-      cn = wideQuotient(cn, lowWord(g));
-    } else {
-      cp /= g;
-      cn /= g;
-    }
-  }
-  if (cp > static_cast<UWide>(MACHINE_MAX) || cn > static_cast<UWide>(MACHINE_MAX))
-    return combineExactly(p, n, a);
-
-  // (p_a / g) n - (n_a / g) p, a positive combination, then made primitive.
-  // Both products are below 2^126 in magnitude, so their sum fits.
   const unsigned d = mColumns;
+  const UWide MAX = static_cast<UWide>(MACHINE_MAX);
+  if (cp > MAX || cn > MAX || wideBitLength(cp | cn) <= 4 * d) {
+    const UWide g = gcdWide(cp, cn);
+    if (g != 1) {
+      if (highWord(g) == 0 && highWord(cp) < g && highWord(cn) < g) {
+        cp = wideQuotient(cp, lowWord(g));
+        cn = wideQuotient(cn, lowWord(g));
+      } else {
+        cp /= g;
+        cn /= g;
+      }
+    }
+    if (cp > MAX || cn > MAX)
+      return combineExactly(p, n, a);
+  }
+
+  // Both products are below 2^126 in magnitude, so their sum fits.
   Wide values[256];
   std::int64_t const* x = p.machine();
   std::int64_t const* y = n.machine();
@@ -142,51 +251,13 @@ RayCoordinates SlackCalculator::combine(RayCoordinates const& p, RayCoordinates 
       smallest = m;
   }
   DD_ASSERT(smallest != ~UWide(0));
-  // The content divides the smallest value: the others are reduced by it
-  // first, and most of them turn out to be its multiples.
-  UWide content = smallest;
-  if (highWord(content) == 0) {
-    std::uint64_t c = lowWord(content);
-    for (unsigned j = 0; j < d && c != 1; ++j) {
-      const UWide m = magnitude(values[j]);
-      if (m > c) {
-        const std::uint64_t r = wideRemainder(m, c);
-        if (r != 0)
-          c = gcdUnsigned(r, c);
-      }
-    }
-    content = c;
-  } else {
-    for (unsigned j = 0; j < d && content != 1; ++j)
-      content = gcdWide(content, magnitude(values[j]));
-  }
-
+  // The content divides the smallest value and is nearly always that value.
   MachineValues coordinates = makeMachineValues(d);
-  std::uint64_t magnitudes = 0;
-  if (content == 1) {
-    for (unsigned j = 0; j < d; ++j) {
-      const UWide m = magnitude(values[j]);
-      if (m > static_cast<UWide>(MACHINE_MAX))
-        return combineExactly(p, n, a);
-      magnitudes |= lowWord(m);
-      coordinates[j] = static_cast<std::int64_t>(values[j]);
-    }
-  } else {
-    const bool narrow = highWord(content) == 0;
-    const std::uint64_t c = lowWord(content);
-    for (unsigned j = 0; j < d; ++j) {
-      const UWide m = magnitude(values[j]);
-      UWide q;
-      if (narrow && highWord(m) < c)
-        q = wideQuotient(m, c);
-      else
-        q = m / content;
-      if (q > static_cast<UWide>(MACHINE_MAX))
-        return combineExactly(p, n, a);
-      const auto v = static_cast<std::int64_t>(q);
-      magnitudes |= static_cast<std::uint64_t>(v);
-      coordinates[j] = values[j] < 0 ? -v : v;
-    }
+  std::uint64_t magnitudes;
+  if (!divideAll(values, d, smallest, coordinates.get(), magnitudes)) {
+    const UWide content = contentOf(values, d, smallest);
+    if (content == smallest || !divideAll(values, d, content, coordinates.get(), magnitudes))
+      return combineExactly(p, n, a);
   }
   return RayCoordinates(std::move(coordinates), d, magnitudes);
 }
@@ -217,6 +288,13 @@ RayCoordinates SlackCalculator::combineExactly(RayCoordinates const& p, RayCoord
 
 unsigned SlackCalculator::markZeroRows(RayCoordinates const& x, unsigned from,
                                        BitList& zero) const {
+  if (from < mRowCount && x.isMachine()) {
+    const unsigned bits = mRowBitsFrom[from] + x.machineBits() + mSumBits;
+    if (bits <= 62)
+      return markZeroRowsUnchecked<std::int64_t>(mMachine, mRowCount, x.machine(), from, zero);
+    if (bits <= 126)
+      return markZeroRowsUnchecked<Wide>(mMachine, mRowCount, x.machine(), from, zero);
+  }
   for (unsigned k = from; k < mRowCount; ++k) {
     const int s = sign(k, x);
     if (s < 0)

@@ -54,6 +54,8 @@ private:
   // Bit length of the largest entry of each row; NO_MACHINE_ROW without a
   // machine form.
   std::vector<std::uint8_t> mRowBits;
+  // The largest of mRowBits from each row on.
+  std::vector<std::uint8_t> mRowBitsFrom;
   // Bits a sum of mColumns products can add.
   unsigned mSumBits;
 

@@ -57,6 +57,12 @@ inline std::uint64_t wideQuotient(WideMagnitude v, std::uint64_t m) {
   return divideWords(highWord(v), lowWord(v), m, remainder);
 }
 
+inline unsigned wideBitLength(WideMagnitude v) {
+  return highWord(v) != 0 ? 128 - static_cast<unsigned>(__builtin_clzll(highWord(v)))
+         : lowWord(v) != 0 ? 64 - static_cast<unsigned>(__builtin_clzll(lowWord(v)))
+                           : 0;
+}
+
 inline unsigned wideTrailingZeros(WideMagnitude v) {
   return lowWord(v) != 0 ? static_cast<unsigned>(__builtin_ctzll(lowWord(v)))
                          : 64 + static_cast<unsigned>(__builtin_ctzll(highWord(v)));
