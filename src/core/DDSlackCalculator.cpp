@@ -252,14 +252,14 @@ RayCoordinates SlackCalculator::combine(RayCoordinates const& p, RayCoordinates 
   }
   DD_ASSERT(smallest != ~UWide(0));
   // The content divides the smallest value and is nearly always that value.
-  MachineValues coordinates = makeMachineValues(d);
+  std::int64_t coordinates[256];
   std::uint64_t magnitudes;
-  if (!divideAll(values, d, smallest, coordinates.get(), magnitudes)) {
+  if (!divideAll(values, d, smallest, coordinates, magnitudes)) {
     const UWide content = contentOf(values, d, smallest);
-    if (content == smallest || !divideAll(values, d, content, coordinates.get(), magnitudes))
+    if (content == smallest || !divideAll(values, d, content, coordinates, magnitudes))
       return combineExactly(p, n, a);
   }
-  return RayCoordinates(std::move(coordinates), d, magnitudes);
+  return RayCoordinates(coordinates, d, magnitudes);
 }
 
 RayCoordinates SlackCalculator::combineExactly(RayCoordinates const& p, RayCoordinates const& n,

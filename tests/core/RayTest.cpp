@@ -124,14 +124,33 @@ TEST(RayCoordinates, MachineIntegersWhileEveryValueFits) {
       {{0, 0}, true, 0},           {{5, -3}, true, 3}, {{limit, -limit}, true, 63},
       {{-limit - 1, 1}, false, 0}, // -2^63: no machine form, so negation never wraps
       {{limit + 1, 0}, false, 0},
+      // beyond the values kept in the object
+      {{1, 2, 3, 4, -limit}, true, 63}, {{1, 2, 3, 4, limit + 1}, false, 0},
   };
+  RayCoordinates kept = coordinatesOf({7, 7, 7, 7, 7, 7});
   for (Case const& c : cases) {
-    const RayCoordinates x = coordinatesOf(c.values);
-    EXPECT_EQ(x.isMachine(), c.machine) << c.values[0];
+    SCOPED_TRACE(c.values.back().get_str());
+    RayCoordinates x = coordinatesOf(c.values);
+    EXPECT_EQ(x.isMachine(), c.machine);
     if (c.machine) {
-      EXPECT_EQ(x.machineBits(), c.bits) << c.values[0];
+      EXPECT_EQ(x.machineBits(), c.bits);
+      std::vector<std::int64_t> copied(c.values.size());
+      std::uint64_t magnitudes = 0;
+      for (std::size_t j = 0; j < copied.size(); ++j) {
+        copied[j] = c.values[j].get_si();
+        magnitudes |= abs64(copied[j]);
+      }
+      const RayCoordinates y(copied.data(), static_cast<unsigned>(copied.size()), magnitudes);
+      EXPECT_EQ(valuesOf(y), c.values);
+      EXPECT_EQ(y.machineBits(), c.bits);
     }
     EXPECT_EQ(valuesOf(x), c.values);
+    // Moves carry every form, into fresh coordinates and over others.
+    RayCoordinates moved(std::move(x));
+    EXPECT_EQ(valuesOf(moved), c.values);
+    kept = std::move(moved);
+    EXPECT_EQ(valuesOf(kept), c.values);
+    EXPECT_EQ(kept.isMachine(), c.machine);
   }
 }
 
