@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/DDWideArithmetic.h"
 
@@ -146,6 +147,38 @@ void exactProduct(CalculationVector const& row, RayCoordinates const& x, mpz_cla
     mpz_addmul(out.get_mpz_t(), row[j].get_mpz_t(), v[j].get_mpz_t());
 }
 
+// a . x for a machine row and big-integer coordinates, the products of like
+// and of unlike signs summed apart in this thread's limbs, with no big
+// integer made on the way. The sign of the sum; its value goes to out if
+// given.
+int bigSum(std::int64_t const* a, mpz_class const* x, unsigned d, mpz_ptr out) {
+  std::size_t longest = 0;
+  for (unsigned j = 0; j < d; ++j)
+    longest = std::max(longest, mpz_size(x[j].get_mpz_t()));
+  // d < 2^16 products of longest + 1 limbs add up to fewer than longest + 2.
+  const std::size_t width = longest + 2;
+  thread_local std::vector<mp_limb_t> limbs;
+  limbs.assign(2 * width, 0);
+  mp_limb_t* const sums[2] = {limbs.data(), limbs.data() + width};
+  for (unsigned j = 0; j < d; ++j) {
+    mpz_srcptr v = x[j].get_mpz_t();
+    if (a[j] == 0 || mpz_sgn(v) == 0)
+      continue;
+    mp_limb_t* sum = sums[(a[j] < 0) != (mpz_sgn(v) < 0)];
+    const auto size = static_cast<mp_size_t>(mpz_size(v));
+    const mp_limb_t carry = mpn_addmul_1(sum, mpz_limbs_read(v), size, abs64(a[j]));
+    mpn_add_1(sum + size, sum + size, static_cast<mp_size_t>(width) - size, carry);
+  }
+  const int order = mpn_cmp(sums[0], sums[1], static_cast<mp_size_t>(width));
+  if (out != nullptr) {
+    const bool negative = order < 0;
+    mp_limb_t* value = mpz_limbs_write(out, static_cast<mp_size_t>(width));
+    mpn_sub_n(value, sums[negative], sums[!negative], static_cast<mp_size_t>(width));
+    mpz_limbs_finish(out, negative ? -static_cast<mp_size_t>(width) : static_cast<mp_size_t>(width));
+  }
+  return order > 0 ? 1 : (order < 0 ? -1 : 0);
+}
+
 } // namespace
 
 SlackCalculator::SlackCalculator(Matrix const& working)
@@ -195,6 +228,8 @@ int SlackCalculator::sign(unsigned k, RayCoordinates const& x) const {
   Wide s;
   if (machineSlack(k, x, s))
     return s > 0 ? 1 : (s < 0 ? -1 : 0);
+  if (!x.isMachine() && mRowBits[k] != NO_MACHINE_ROW)
+    return bigSum(mMachine.row(k), x.exact(), mColumns, nullptr);
   thread_local mpz_class exact;
   exactProduct(mWorking.row(k), x, exact);
   return sgn(exact);
@@ -204,6 +239,8 @@ void SlackCalculator::slack(unsigned k, RayCoordinates const& x, mpz_class& out)
   Wide s;
   if (machineSlack(k, x, s))
     assign(out, s);
+  else if (!x.isMachine() && mRowBits[k] != NO_MACHINE_ROW)
+    bigSum(mMachine.row(k), x.exact(), mColumns, out.get_mpz_t());
   else
     exactProduct(mWorking.row(k), x, out);
 }
@@ -264,26 +301,54 @@ RayCoordinates SlackCalculator::combine(RayCoordinates const& p, RayCoordinates 
 
 RayCoordinates SlackCalculator::combineExactly(RayCoordinates const& p, RayCoordinates const& n,
                                                unsigned a) const {
-  mpz_class pa, na, g;
+  // This thread's integers keep their limbs from one combination to the next.
+  thread_local mpz_class pa, na, content;
+  thread_local std::vector<mpz_class> values;
   slack(a, p, pa);
   slack(a, n, na);
   DD_ASSERT(sgn(pa) > 0 && sgn(na) < 0);
-  mpz_gcd(g.get_mpz_t(), pa.get_mpz_t(), na.get_mpz_t());
-  mpz_divexact(pa.get_mpz_t(), pa.get_mpz_t(), g.get_mpz_t());
-  mpz_divexact(na.get_mpz_t(), na.get_mpz_t(), g.get_mpz_t());
+  mpz_neg(na.get_mpz_t(), na.get_mpz_t());
   const unsigned d = mColumns;
-  auto values = std::make_unique<mpz_class[]>(d);
-  mpz_class content = 0;
+  if (values.size() < d)
+    values.resize(d);
+  // p_a n + |n_a| p, made primitive; as in combine, the content takes the
+  // slacks' gcd in.
+  unsigned smallest = d;
   for (unsigned j = 0; j < d; ++j) {
     mpz_ptr v = values[j].get_mpz_t();
-    mpz_mul(v, pa.get_mpz_t(), n.get(j).get_mpz_t());
-    mpz_submul(v, na.get_mpz_t(), p.get(j).get_mpz_t());
-    mpz_gcd(content.get_mpz_t(), content.get_mpz_t(), v);
+    if (n.isMachine())
+      mpz_mul_si(v, pa.get_mpz_t(), n.machine()[j]);
+    else
+      mpz_mul(v, pa.get_mpz_t(), n.exact()[j].get_mpz_t());
+    if (!p.isMachine())
+      mpz_addmul(v, na.get_mpz_t(), p.exact()[j].get_mpz_t());
+    else if (p.machine()[j] >= 0)
+      mpz_addmul_ui(v, na.get_mpz_t(), static_cast<unsigned long>(p.machine()[j]));
+    else
+      mpz_submul_ui(v, na.get_mpz_t(), static_cast<unsigned long>(-p.machine()[j]));
+    if (mpz_sgn(v) != 0 && (smallest == d || mpz_cmpabs(v, values[smallest].get_mpz_t()) < 0))
+      smallest = j;
   }
-  DD_ASSERT(sgn(content) != 0);
-  for (unsigned j = 0; j < d; ++j)
-    mpz_divexact(values[j].get_mpz_t(), values[j].get_mpz_t(), content.get_mpz_t());
-  return RayCoordinates(std::move(values), d);
+  DD_ASSERT(smallest < d);
+  // The content divides the smallest value; the others mostly divide by it
+  // once it has met one of them. Each value is divided as its remainder is
+  // found, and the quotients so far are scaled up when the content shrinks.
+  thread_local mpz_class remainder, shrink;
+  mpz_abs(content.get_mpz_t(), values[smallest].get_mpz_t());
+  auto out = std::make_unique<mpz_class[]>(d);
+  for (unsigned j = 0; j < d; ++j) {
+    mpz_tdiv_qr(out[j].get_mpz_t(), remainder.get_mpz_t(), values[j].get_mpz_t(),
+                content.get_mpz_t());
+    if (mpz_sgn(remainder.get_mpz_t()) == 0)
+      continue;
+    mpz_set(shrink.get_mpz_t(), content.get_mpz_t());
+    mpz_gcd(content.get_mpz_t(), content.get_mpz_t(), remainder.get_mpz_t());
+    mpz_divexact(shrink.get_mpz_t(), shrink.get_mpz_t(), content.get_mpz_t());
+    for (unsigned k = 0; k < j; ++k)
+      mpz_mul(out[k].get_mpz_t(), out[k].get_mpz_t(), shrink.get_mpz_t());
+    mpz_divexact(out[j].get_mpz_t(), values[j].get_mpz_t(), content.get_mpz_t());
+  }
+  return RayCoordinates(std::move(out), d);
 }
 
 unsigned SlackCalculator::markZeroRows(RayCoordinates const& x, unsigned from,

@@ -226,7 +226,8 @@ TEST(SlackCalculator, AgreesWithExactArithmetic) {
 // beyond 2^63; and the extremes -(2^63 - 1) and 2^127.
 TEST(SlackCalculator, CombinationAtTheEdgesOfTheMachineRange) {
   const mpz_class M("9223372036854775807"); // 2^63 - 1
-  const mpz_class T40 = mpz_class(1) << 40, T58 = mpz_class(1) << 58, T62 = mpz_class(1) << 62;
+  const mpz_class T40 = mpz_class(1) << 40, T58 = mpz_class(1) << 58, T62 = mpz_class(1) << 62,
+                  T70 = mpz_class(1) << 70;
   struct Case {
     const char* edge;
     std::vector<long> row;
@@ -248,6 +249,12 @@ TEST(SlackCalculator, CombinationAtTheEdgesOfTheMachineRange) {
       {"a content of two words", {1, -1, 0}, {M, 0, M}, {0, M - 1, M - 1}},
       {"a content of two words below the smallest value", {1, -1, 0}, {2 * (M / 2), 0, 3 * (M / 2)},
        {0, M - 1, 0}},
+      // parents in big integers
+      {"big parents, the content found first", {0, 0, 0, 1}, {6 * T70, 4 * T70, 0, 1},
+       {0, 0, 0, -1}},
+      {"big parents, the content shrinking after quotients", {0, 0, 0, 1},
+       {4 * T70, 8 * T70, 6 * T70, 1}, {0, 0, 0, -1}},
+      {"big parents and a big result", {0, 0, 1}, {T70 + 1, 3, 5}, {-T70, 0, -2}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.edge);
@@ -287,6 +294,35 @@ TEST(SlackCalculator, ZeroRowsAtTheEdgesOfTheSums) {
     BitList zero(1);
     EXPECT_EQ(slacks.markZeroRows(x, 4, zero), 7u);
     EXPECT_EQ(zero.toString(9), setOf(1, {5}).toString(9));
+  }
+}
+
+// Slacks of big-integer coordinates on machine rows, summed in limbs: carries
+// through limbs of all ones, sums that cancel to zero, and signs either way.
+TEST(SlackCalculator, BigSumsAtTheLimbEdges) {
+  const mpz_class M("9223372036854775807");
+  const mpz_class T64 = mpz_class(1) << 64, T128 = mpz_class(1) << 128;
+  const std::vector<std::vector<long>> rows = {
+      {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {INT64_MAX, INT64_MAX, INT64_MAX}, {INT64_MAX, -INT64_MAX, 0},
+      {1, 1, -1}, {-INT64_MAX, 1, 0}, {INT64_MAX, INT64_MAX, -1}, {0, 0, 0}};
+  const Matrix working = matrixOf(rows);
+  const SlackCalculator slacks(working);
+  const std::vector<std::vector<mpz_class>> points = {
+      {T64 - 1, T64 - 1, T64 - 1},     {T128 - 1, T128 - 1, -(T128 - 1)}, {T64, T64, 2 * T64},
+      {-((T128 << 64) - 1), 1, 0},     {T128 / 2, -(T128 / 2), 0},       {M + 1, -M, 0},
+      {-(T128 - 1), T128 - 1, T128 - 1}, {0, T64, T64 * M},
+  };
+  for (auto const& x : points) {
+    const RayCoordinates c = coordinatesOf(x);
+    ASSERT_FALSE(c.isMachine());
+    for (unsigned k = 0; k < rows.size(); ++k) {
+      SCOPED_TRACE(x[0].get_str() + " on row " + std::to_string(k));
+      const mpz_class expected = dot(working.row(k), x);
+      mpz_class computed = 17;
+      slacks.slack(k, c, computed);
+      EXPECT_EQ(computed, expected);
+      EXPECT_EQ(slacks.sign(k, c), sgn(expected));
+    }
   }
 }
 
