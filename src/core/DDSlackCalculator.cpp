@@ -1,6 +1,7 @@
 #include "core/DDSlackCalculator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -360,8 +361,61 @@ unsigned SlackCalculator::markZeroRows(RayCoordinates const& x, unsigned from,
     if (bits <= 126)
       return markZeroRowsUnchecked<Wide>(mMachine, mRowCount, x.machine(), from, zero);
   }
+  if (from < mRowCount && !x.isMachine() && mRowBitsFrom[from] != NO_MACHINE_ROW)
+    return markZeroRowsFiltered(x, from, zero);
   for (unsigned k = from; k < mRowCount; ++k) {
     const int s = sign(k, x);
+    if (s < 0)
+      return k;
+    if (s == 0)
+      zero.set(k);
+  }
+  return mRowCount;
+}
+
+unsigned SlackCalculator::markZeroRowsFiltered(RayCoordinates const& x, unsigned from,
+                                               BitList& zero) const {
+  const unsigned d = mColumns;
+  mpz_class const* exact = x.exact();
+  // Doubles hold the coordinates, truncated, while products and their sums
+  // stay far below 2^1024.
+  std::size_t bits = 0;
+  for (unsigned j = 0; j < d; ++j)
+    bits = std::max(bits, mpz_sizeinbase(exact[j].get_mpz_t(), 2));
+  if (bits > 900) {
+    for (unsigned k = from; k < mRowCount; ++k) {
+      const int s = bigSum(mMachine.row(k), exact, d, nullptr);
+      if (s < 0)
+        return k;
+      if (s == 0)
+        zero.set(k);
+    }
+    return mRowCount;
+  }
+  thread_local std::vector<double> approximate;
+  approximate.resize(d);
+  for (unsigned j = 0; j < d; ++j)
+    approximate[j] = mpz_get_d(exact[j].get_mpz_t());
+  // Each product is within 2^-51 of a_j x_j relatively (the coordinate
+  // truncated, the entry and the product rounded), and the sum adds d - 1
+  // roundings of 2^-53 of the magnitudes summed: a sum beyond this bound
+  // times those magnitudes has the sign of the exact one.
+  const double bound = (d + 8) * 0x1p-53;
+  for (unsigned k = from; k < mRowCount; ++k) {
+    std::int64_t const* a = mMachine.row(k);
+    double sum = 0, magnitudes = 0;
+    for (unsigned j = 0; j < d; ++j) {
+      const double product = static_cast<double>(a[j]) * approximate[j];
+      sum += product;
+      magnitudes += std::fabs(product);
+    }
+    int s;
+    if (sum > bound * magnitudes)
+      s = 1;
+    else if (sum < -bound * magnitudes)
+      s = -1;
+    else
+      s = bigSum(a, exact, d, nullptr);
     if (s < 0)
       return k;
     if (s == 0)

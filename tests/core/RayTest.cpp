@@ -326,6 +326,47 @@ TEST(SlackCalculator, BigSumsAtTheLimbEdges) {
   }
 }
 
+// The walk of big-integer coordinates takes signs from doubles only where
+// they are certain: sums that cancel to within the coordinates' truncation,
+// whose doubles are zero or of the wrong sign, come out exact, as do
+// coordinates too long for doubles.
+TEST(SlackCalculator, ZeroRowsOfBigCoordinatesNearCancellation) {
+  const mpz_class T80 = mpz_class(1) << 80, T28 = mpz_class(1) << 28;
+  const mpz_class T950 = mpz_class(1) << 950;
+  const struct {
+    const char* edge;
+    std::vector<mpz_class> x;
+  } cases[] = {
+      {"truncation flips the sign", {T80 + T28 - 1, -T80, -(T28 - 2)}},
+      {"truncation hides a negative sum", {T80 + T28 - 1, -T80, -T28}},
+      {"doubles cancel to zero", {T80 + 1, -T80, 0}},
+      {"exactly zero", {T80, -T80, 0}},
+      {"far from zero", {T80, T80, -T28}},
+      {"too long for doubles", {T950 + 1, -T950, -1}},
+      {"too long for doubles, negative", {T950 + 1, -T950, -2}},
+  };
+  // Rows: the basis, then x0 + x1 + x2 and its variants, each walked from 3.
+  const Matrix working = matrixOf({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {2, 2, 2},
+                                   {1, 1, 0}, {-1, -1, -1}, {3, 3, 2}});
+  const SlackCalculator slacks(working);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.edge);
+    const RayCoordinates x = coordinatesOf(c.x);
+    ASSERT_FALSE(x.isMachine());
+    BitList zero(1);
+    const unsigned negative = slacks.markZeroRows(x, 3, zero);
+    unsigned expectedNegative = working.getRowCount();
+    for (unsigned k = 3; k < working.getRowCount() && expectedNegative == working.getRowCount();
+         ++k) {
+      const int s = sgn(dot(working.row(k), c.x));
+      if (s < 0)
+        expectedNegative = k;
+      EXPECT_EQ(zero.test(k), s == 0) << "row " << k;
+    }
+    EXPECT_EQ(negative, expectedNegative);
+  }
+}
+
 namespace {
 struct RecordingVisitor : RayRefVisitor {
   int passesWanted = 1;
