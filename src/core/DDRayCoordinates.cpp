@@ -88,12 +88,11 @@ std::int64_t* RayCoordinates::makeMachine(unsigned d) {
   return mPooled;
 }
 
-void RayCoordinates::release() {
+void RayCoordinates::releaseHeld() {
   if (mKind == POOLED_VALUES)
     PooledValuesDelete()(mPooled);
-  else if (mKind == EXACT)
+  else
     delete[] mExact;
-  mKind = NONE;
 }
 
 void RayCoordinates::measure() {

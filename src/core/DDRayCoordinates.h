@@ -84,7 +84,12 @@ private:
     mKind = other.mKind;
     other.mKind = NONE;
   }
-  void release();
+  void release() {
+    if (mKind == POOLED_VALUES || mKind == EXACT)
+      releaseHeld();
+    mKind = NONE;
+  }
+  void releaseHeld();
 
   union {
     std::int64_t mInline[INLINE];
