@@ -156,7 +156,8 @@ int bigSum(std::int64_t const* a, mpz_class const* x, unsigned d, mpz_ptr out) {
   std::size_t longest = 0;
   for (unsigned j = 0; j < d; ++j)
     longest = std::max(longest, mpz_size(x[j].get_mpz_t()));
-  // d < 2^16 products of longest + 1 limbs add up to fewer than longest + 2.
+  // Each product takes at most longest + 1 limbs, and fewer than 2^64 of
+  // them add up to at most longest + 2.
   const std::size_t width = longest + 2;
   thread_local std::vector<mp_limb_t> limbs;
   limbs.assign(2 * width, 0);
