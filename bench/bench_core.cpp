@@ -2,6 +2,7 @@
 // combination of two rays, and bit-list copies.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -79,6 +80,45 @@ void BM_RayCombination(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RayCombination)->Args({64, 1000})->Args({512, 1000})->Args({512, 1000000000});
+
+// The combination on the moment curve (1, t, t^2, t^3), t of at most the
+// given bits, where a run makes millions of rays: parents tight on {r, s, u}
+// and {r, s, v}, combined on the row of w, and the walk from there.
+void BM_MomentCurveCombination(benchmark::State& state) {
+  const unsigned bits = static_cast<unsigned>(state.range(0));
+  const unsigned m = 64, d = 4;
+  std::mt19937_64 rng(5);
+  std::vector<long> t(m);
+  for (auto& v : t)
+    v = static_cast<long>(rng() >> (64 - bits));
+  std::sort(t.begin(), t.end());
+  Matrix working(m, d);
+  for (unsigned k = 0; k < m; ++k) {
+    mpz_class power = 1;
+    for (unsigned j = 0; j < d; ++j, power *= t[k])
+      working.row(k)[j] = power;
+  }
+  const SlackCalculator slacks(working);
+  // The cubic through three roots, scaled by sign.
+  auto cubic = [&](long r, long s, long u, long sign) {
+    MachineValues x = makeMachineValues(d);
+    x[0] = -sign * r * s * u;
+    x[1] = sign * (r * s + r * u + s * u);
+    x[2] = -sign * (r + s + u);
+    x[3] = sign;
+    return RayCoordinates(std::move(x), d);
+  };
+  const unsigned a = 40;
+  const unsigned words = static_cast<unsigned>(BitList::wordsFor(m));
+  // Below all four roots, a cubic of leading coefficient -1 is positive.
+  SingleSetRay p(d, a - 1, cubic(t[50], t[51], t[52], -1), BitList(words), m);
+  SingleSetRay n(d, a - 1, cubic(t[50], t[51], t[30], -1), BitList(words), m);
+  for (auto _ : state) {
+    SingleSetRay r(&p, &n, a, slacks);
+    benchmark::DoNotOptimize(r.firstNegativeRow());
+  }
+}
+BENCHMARK(BM_MomentCurveCombination)->Arg(13)->Arg(17);
 
 void BM_ReferenceCopy(benchmark::State& state) {
   const unsigned long words = static_cast<unsigned long>(state.range(0));

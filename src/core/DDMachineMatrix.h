@@ -58,15 +58,29 @@ inline std::uint64_t gcdUnsigned(std::uint64_t x, std::uint64_t y) {
     return x;
   if (x == 0)
     return y;
-  // Binary gcd: no division.
+  if (x > y)
+    std::swap(x, y);
+  // A division costs about as much as the binary steps that take off eight
+  // bits, so it goes first where the lengths differ by more.
+  if ((y >> 8) >= x) {
+    y %= x;
+    if (y == 0)
+      return x;
+  }
+  // Binary, both odd: the steps' shift counts come from the difference, whose
+  // trailing zeros do not depend on which of the two is larger, so that the
+  // minimum and the magnitude are found meanwhile.
   const int shift = __builtin_ctzll(x | y);
   x >>= __builtin_ctzll(x);
-  do {
-    y >>= __builtin_ctzll(y);
-    if (x > y)
-      std::swap(x, y);
-    y -= x;
-  } while (y != 0);
+  y >>= __builtin_ctzll(y);
+  while (x != y) {
+    const std::uint64_t difference = x - y;
+    const int zeros = __builtin_ctzll(difference);
+    const std::uint64_t smaller = x < y ? x : y;
+    const std::uint64_t gap = x < y ? y - x : difference;
+    x = smaller;
+    y = gap >> zeros;
+  }
   return x << shift;
 }
 

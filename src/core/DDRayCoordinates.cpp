@@ -1,5 +1,7 @@
 #include "core/DDRayCoordinates.h"
 
+#include <algorithm>
+
 #include "core/DDFreeListPool.h"
 #include "core/DDRepresentationVector.h"
 
@@ -29,23 +31,39 @@ void PooledValuesDelete::operator()(std::int64_t* values) const {
   ValuePool::give(values - 1, static_cast<std::size_t>(values[-1]) + 1);
 }
 
-RayCoordinates::RayCoordinates(MachineValues values, unsigned d)
-    : mMachine(std::move(values)), mSize(static_cast<std::uint16_t>(d)) {
+RayCoordinates::RayCoordinates(MachineValues values, unsigned d) {
+  if (d <= INLINE) {
+    std::copy(values.get(), values.get() + d, makeMachine(d));
+  } else {
+    mSize = static_cast<std::uint16_t>(d);
+    mKind = POOLED_VALUES;
+    mPooled = values.release();
+  }
   measure();
 }
 
-RayCoordinates::RayCoordinates(std::unique_ptr<mpz_class[]> values, unsigned d)
-    : mSize(static_cast<std::uint16_t>(d)) {
+RayCoordinates::RayCoordinates(std::int64_t const* values, unsigned d, std::uint64_t magnitudes) {
+  std::copy(values, values + d, makeMachine(d));
+  mBits = bitLength(magnitudes);
+#ifdef REDIVEZ_ASSERTIONS
+  measure();
+  DD_ASSERT(mBits == bitLength(magnitudes));
+#endif
+}
+
+RayCoordinates::RayCoordinates(std::unique_ptr<mpz_class[]> values, unsigned d) {
   bool fits = true;
   for (unsigned j = 0; j < d && fits; ++j)
     fits = fitsMachine(values[j]);
   if (!fits) {
-    mExact = std::move(values);
+    mSize = static_cast<std::uint16_t>(d);
+    mKind = EXACT;
+    mExact = values.release();
     return;
   }
-  mMachine = makeMachineValues(d);
+  std::int64_t* out = makeMachine(d);
   for (unsigned j = 0; j < d; ++j)
-    mMachine[j] = mpz_get_si(values[j].get_mpz_t());
+    out[j] = mpz_get_si(values[j].get_mpz_t());
   measure();
 }
 
@@ -58,20 +76,40 @@ RayCoordinates::RayCoordinates(RepresentationVector const& x) {
   *this = RayCoordinates(std::move(values), d);
 }
 
+std::int64_t* RayCoordinates::makeMachine(unsigned d) {
+  DD_ASSERT(mKind == NONE);
+  mSize = static_cast<std::uint16_t>(d);
+  if (d <= INLINE) {
+    mKind = INLINE_VALUES;
+    return mInline;
+  }
+  mKind = POOLED_VALUES;
+  mPooled = makeMachineValues(d).release();
+  return mPooled;
+}
+
+void RayCoordinates::releaseHeld() {
+  if (mKind == POOLED_VALUES)
+    PooledValuesDelete()(mPooled);
+  else
+    delete[] mExact;
+}
+
 void RayCoordinates::measure() {
   std::uint64_t all = 0;
+  std::int64_t const* values = machine();
   for (unsigned j = 0; j < mSize; ++j) {
-    const std::int64_t v = mMachine[j];
+    const std::int64_t v = values[j];
     DD_ASSERT(v != INT64_MIN);
     all |= static_cast<std::uint64_t>(v < 0 ? -v : v);
   }
-  mBits = static_cast<std::uint8_t>(all == 0 ? 0 : 64 - __builtin_clzll(all));
+  mBits = bitLength(all);
 }
 
 mpz_class RayCoordinates::get(unsigned j) const {
   DD_ASSERT(j < mSize);
   if (isMachine())
-    return mpz_class(static_cast<long>(mMachine[j]));
+    return mpz_class(static_cast<long>(machine()[j]));
   return mExact[j];
 }
 

@@ -46,6 +46,9 @@ private:
   // a_k . x in 128 bits; false when a value does not fit.
   bool machineSlack(unsigned k, RayCoordinates const& x, Wide& out) const;
   RayCoordinates combineExactly(RayCoordinates const& p, RayCoordinates const& n, unsigned a) const;
+  // markZeroRows for big-integer coordinates on machine rows: signs from
+  // doubles where an error bound decides them.
+  unsigned markZeroRowsFiltered(RayCoordinates const& x, unsigned from, BitList& zero) const;
 
   Matrix const& mWorking;
   MachineMatrix mMachine;
@@ -54,6 +57,8 @@ private:
   // Bit length of the largest entry of each row; NO_MACHINE_ROW without a
   // machine form.
   std::vector<std::uint8_t> mRowBits;
+  // The largest of mRowBits from each row on.
+  std::vector<std::uint8_t> mRowBitsFrom;
   // Bits a sum of mColumns products can add.
   unsigned mSumBits;
 

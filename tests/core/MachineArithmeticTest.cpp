@@ -6,9 +6,11 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "core/DDArithmetic.h"
+#include "core/DDWideArithmetic.h"
 
 using namespace double_description;
 
@@ -19,16 +21,16 @@ using Value = MachineArithmetic::Value;
 constexpr Value TWO_31 = Value(1) << 31;
 constexpr Value TWO_62 = Value(1) << 62;
 
-__extension__ typedef unsigned __int128 WideMagnitude;
+mpz_class exactMagnitude(WideMagnitude v) {
+  mpz_class result = static_cast<unsigned long>(v >> 64);
+  result <<= 64;
+  result += static_cast<unsigned long>(v);
+  return result;
+}
 
 mpz_class exact(WideInteger v) {
-  const bool negative = v < 0;
-  const WideMagnitude magnitude =
-      negative ? -static_cast<WideMagnitude>(v) : static_cast<WideMagnitude>(v);
-  mpz_class result = static_cast<unsigned long>(magnitude >> 64);
-  result <<= 64;
-  result += static_cast<unsigned long>(magnitude);
-  return negative ? mpz_class(-result) : result;
+  const mpz_class magnitude = exactMagnitude(wideMagnitude(v));
+  return v < 0 ? mpz_class(-magnitude) : magnitude;
 }
 
 } // namespace
@@ -170,5 +172,62 @@ TEST(MachineArithmetic, BoundProductsLeavesOnlySumsThatFitUnchecked) {
     if (fits) {
       EXPECT_EQ(exact(out), sum);
     }
+  }
+}
+
+// The 128-bit gcd, remainder and quotient, and the 64-bit gcd they finish
+// with, agree with GMP on every pair of edge values (each side of 2^63, 2^64
+// and 2^127, primes and Fibonacci neighbours, which take the most steps) and
+// on their multiples by large common factors, and on random lengths.
+TEST(WideArithmetic, GcdAndDivisionAgreeWithExactIntegers) {
+  const WideMagnitude ONE = 1;
+  const WideMagnitude P64 = (ONE << 64) - 59; // the largest prime below 2^64
+  std::vector<WideMagnitude> values = {
+      0, 1, 2, 3, 255, 256, 257,
+      (ONE << 63) - 1, ONE << 63, (ONE << 63) + 1,
+      (ONE << 64) - 1, ONE << 64, (ONE << 64) + 1, P64,
+      (ONE << 127) - 1, ONE << 127, ~WideMagnitude(0),
+      P64 * P64, P64 * 3, (ONE << 100) * 3,
+  };
+  WideMagnitude a = 0, b = 1; // Fibonacci numbers up to 2^126
+  for (; b < (ONE << 126); std::swap(a, b))
+    a += b;
+  values.insert(values.end(), {a, b, a - 1});
+  for (WideMagnitude v : std::vector<WideMagnitude>(values))
+    if (v != 0 && v < (ONE << 64))
+      values.push_back(v * P64); // common factor near 2^64
+  auto check = [](WideMagnitude x, WideMagnitude y) {
+    const mpz_class ex = exactMagnitude(x), ey = exactMagnitude(y);
+    SCOPED_TRACE(ex.get_str() + ", " + ey.get_str());
+    mpz_class g;
+    mpz_gcd(g.get_mpz_t(), ex.get_mpz_t(), ey.get_mpz_t());
+    ASSERT_EQ(exactMagnitude(gcdWide(x, y)), g);
+    if ((x | y) >> 64 == 0) {
+      ASSERT_EQ(gcdUnsigned(lowWord(x), lowWord(y)), lowWord(gcdWide(x, y)));
+    }
+    if (y == 0 || y >> 64 != 0)
+      return;
+    ASSERT_EQ(mpz_class(static_cast<unsigned long>(wideRemainder(x, lowWord(y)))),
+              mpz_class(ex % ey));
+    if (x >> 64 < y) {
+      ASSERT_EQ(mpz_class(static_cast<unsigned long>(wideQuotient(x, lowWord(y)))),
+                mpz_class(ex / ey));
+    }
+  };
+  for (WideMagnitude x : values)
+    for (WideMagnitude y : values)
+      check(x, y);
+
+  std::mt19937_64 rng(2718);
+  auto random = [&](unsigned bits) {
+    const WideMagnitude v = (static_cast<WideMagnitude>(rng()) << 64) | rng();
+    return bits == 0 ? 0 : v >> (128 - bits);
+  };
+  for (int trial = 0; trial < 20000; ++trial) {
+    const unsigned gBits = static_cast<unsigned>(rng() % 100);
+    const WideMagnitude g = random(gBits) | 1;
+    const unsigned room = 128 - (gBits == 0 ? 1 : gBits);
+    check(g * random(static_cast<unsigned>(rng() % (room + 1))),
+          g * random(static_cast<unsigned>(rng() % (room + 1))));
   }
 }

@@ -38,6 +38,20 @@ std::vector<mpz_class> big(std::vector<long> values) {
   return std::vector<mpz_class>(values.begin(), values.end());
 }
 
+// |n_a| p + p_a n divided by its content, in GMP alone.
+std::vector<mpz_class> primitiveCombination(std::vector<mpz_class> const& p, mpz_class const& pa,
+                                            std::vector<mpz_class> const& n, mpz_class const& na) {
+  std::vector<mpz_class> v(p.size());
+  mpz_class content = 0;
+  for (std::size_t j = 0; j < p.size(); ++j) {
+    v[j] = abs(na) * p[j] + pa * n[j];
+    content = gcd(content, v[j]);
+  }
+  for (auto& x : v)
+    x /= content;
+  return v;
+}
+
 } // namespace
 
 // The new ray lies on row a's hyperplane, is primitive, and its zero set is
@@ -173,14 +187,33 @@ TEST(RayCoordinates, MachineIntegersWhileEveryValueFits) {
       {{0, 0}, true, 0},           {{5, -3}, true, 3}, {{limit, -limit}, true, 63},
       {{-limit - 1, 1}, false, 0}, // -2^63: no machine form, so negation never wraps
       {{limit + 1, 0}, false, 0},
+      // beyond the values kept in the object
+      {{1, 2, 3, 4, -limit}, true, 63}, {{1, 2, 3, 4, limit + 1}, false, 0},
   };
+  RayCoordinates kept = coordinatesOf({7, 7, 7, 7, 7, 7});
   for (Case const& c : cases) {
-    const RayCoordinates x = coordinatesOf(c.values);
-    EXPECT_EQ(x.isMachine(), c.machine) << c.values[0];
+    SCOPED_TRACE(c.values.back().get_str());
+    RayCoordinates x = coordinatesOf(c.values);
+    EXPECT_EQ(x.isMachine(), c.machine);
     if (c.machine) {
-      EXPECT_EQ(x.machineBits(), c.bits) << c.values[0];
+      EXPECT_EQ(x.machineBits(), c.bits);
+      std::vector<std::int64_t> copied(c.values.size());
+      std::uint64_t magnitudes = 0;
+      for (std::size_t j = 0; j < copied.size(); ++j) {
+        copied[j] = c.values[j].get_si();
+        magnitudes |= abs64(copied[j]);
+      }
+      const RayCoordinates y(copied.data(), static_cast<unsigned>(copied.size()), magnitudes);
+      EXPECT_EQ(valuesOf(y), c.values);
+      EXPECT_EQ(y.machineBits(), c.bits);
     }
     EXPECT_EQ(valuesOf(x), c.values);
+    // Moves carry every form, into fresh coordinates and over others.
+    RayCoordinates moved(std::move(x));
+    EXPECT_EQ(valuesOf(moved), c.values);
+    kept = std::move(moved);
+    EXPECT_EQ(valuesOf(kept), c.values);
+    EXPECT_EQ(kept.isMachine(), c.machine);
   }
 }
 
@@ -232,17 +265,9 @@ TEST(SlackCalculator, AgreesWithExactArithmetic) {
     for (unsigned j = 0; j < d; ++j)
       opposite = opposite && abs(na) * xp[j] + pa * xn[j] == 0;
     if (sgn(pa) > 0 && sgn(na) < 0 && !opposite) {
-      const RayCoordinates x = slacks.combine(p, n, a);
-      const std::vector<mpz_class> got = valuesOf(x);
+      const std::vector<mpz_class> got = valuesOf(slacks.combine(p, n, a));
       ASSERT_EQ(dot(working.row(a), got), 0) << "trial " << trial;
-      // A positive multiple of |n_a| p + p_a n, and primitive.
-      mpz_class g = 0;
-      for (unsigned j = 0; j < d; ++j) {
-        g = gcd(g, got[j]);
-        const mpz_class expected = abs(na) * xp[j] + pa * xn[j];
-        ASSERT_EQ(sgn(expected), sgn(got[j])) << "trial " << trial;
-      }
-      ASSERT_EQ(g, 1) << "trial " << trial;
+      ASSERT_EQ(got, primitiveCombination(xp, pa, xn, na)) << "trial " << trial;
     }
     const unsigned from = rng() % m;
     BitList zero(1);
@@ -255,6 +280,153 @@ TEST(SlackCalculator, AgreesWithExactArithmetic) {
       ASSERT_EQ(zero.test(k), s == 0) << "trial " << trial << " row " << k;
     }
     ASSERT_EQ(negative, expectedNegative) << "trial " << trial;
+  }
+}
+
+// The machine combination at its edges, against GMP: contents below the
+// smallest value, of two words, made of the slacks' gcd or not; values and
+// quotients beyond the machine range, which end in big integers; slacks
+// beyond 2^63; and the extremes -(2^63 - 1) and 2^127.
+TEST(SlackCalculator, CombinationAtTheEdgesOfTheMachineRange) {
+  const mpz_class M("9223372036854775807"); // 2^63 - 1
+  const mpz_class T40 = mpz_class(1) << 40, T58 = mpz_class(1) << 58, T62 = mpz_class(1) << 62,
+                  T70 = mpz_class(1) << 70;
+  struct Case {
+    const char* edge;
+    std::vector<long> row;
+    std::vector<mpz_class> p, n;
+  } cases[] = {
+      {"content below the smallest value", {0, 0, 1}, {5, 3, 1}, {1, 1, -1}},
+      {"content one", {0, 0, 1}, {2, 3, 1}, {0, 0, -1}},
+      {"a value of 2^63", {0, 0, 1}, {T62, 1, 1}, {T62, 0, -1}},
+      {"a content of 2^63 - 1", {0, 0, 1}, {-M, -M, 1}, {0, -M, -1}},
+      {"slacks folded into the content", {0, 0, 1}, {T40 * 1024 + 1, 7, 3 * T40},
+       {3, T40 * 512, -5 * T40}},
+      {"a quotient of 2^63", {0, 0, 1}, {T62, 1, T40}, {T62, 0, -T40}},
+      {"a quotient of 2^64 + 5", {0, 0, 1}, {M, 1, T40}, {7, 0, -2 * T40}},
+      {"a slack beyond 2^63 with a common factor", {0, 0, 4}, {1, 0, mpz_class(1) << 61},
+       {0, 1, -3}},
+      {"slacks beyond 2^64 and their gcd", {0, 0, 1024}, {1, 0, 3 * T58}, {0, 1, -5 * T58}},
+      {"a slack over its gcd beyond 2^63", {0, 1, 1}, {0, M, M}, {1, 0, -1}},
+      {"values near 2^126 and their content", {1, -1, 0}, {M, 0, 0}, {0, M - 1, 0}},
+      {"a content of two words", {1, -1, 0}, {M, 0, M}, {0, M - 1, M - 1}},
+      {"a content of two words below the smallest value", {1, -1, 0}, {2 * (M / 2), 0, 3 * (M / 2)},
+       {0, M - 1, 0}},
+      // parents in big integers
+      {"big parents, the content found first", {0, 0, 0, 1}, {6 * T70, 4 * T70, 0, 1},
+       {0, 0, 0, -1}},
+      {"big parents, the content shrinking after quotients", {0, 0, 0, 1},
+       {4 * T70, 8 * T70, 6 * T70, 1}, {0, 0, 0, -1}},
+      {"big parents and a big result", {0, 0, 1}, {T70 + 1, 3, 5}, {-T70, 0, -2}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.edge);
+    const Matrix working = matrixOf({c.row});
+    const SlackCalculator slacks(working);
+    const mpz_class pa = dot(working.row(0), c.p), na = dot(working.row(0), c.n);
+    ASSERT_GT(sgn(pa), 0);
+    ASSERT_LT(sgn(na), 0);
+    const RayCoordinates x = slacks.combine(coordinatesOf(c.p), coordinatesOf(c.n), 0);
+    const std::vector<mpz_class> expected = primitiveCombination(c.p, pa, c.n, na);
+    EXPECT_EQ(valuesOf(x), expected);
+    bool fits = true;
+    for (auto const& v : expected)
+      fits = fits && abs(v) <= M;
+    EXPECT_EQ(x.isMachine(), fits);
+  }
+}
+
+// The walk to the first negative row sums products unchecked only where
+// they cannot overflow: with entries of b bits, d = 4 products of 2b bits
+// add up to 2^(2b + 2), which must not wrap the sign of a 64-bit or 128-bit
+// sum on either side of the bounds.
+TEST(SlackCalculator, ZeroRowsAtTheEdgesOfTheSums) {
+  const mpz_class M("9223372036854775807");
+  for (mpz_class b : std::vector<mpz_class>{1l << 15, (1l << 30) - 1, 1l << 30, (1l << 31) - 1,
+                                            1l << 31, 1l << 61, M / 2, M}) {
+    SCOPED_TRACE(b.get_str());
+    std::vector<std::vector<mpz_class>> rows = {
+        {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, // basis
+        {b, b, b, b}, {b, -b, b, -b}, {b, b, b, -b + 1}, {-b, -b, -b, -b}, {b, b, b, b}};
+    Matrix working(static_cast<unsigned>(rows.size()), 4);
+    for (unsigned k = 0; k < rows.size(); ++k)
+      for (unsigned j = 0; j < 4; ++j)
+        working.row(k)[j] = rows[k][j];
+    const SlackCalculator slacks(working);
+    const RayCoordinates x = coordinatesOf({b, b, b, b});
+    BitList zero(1);
+    EXPECT_EQ(slacks.markZeroRows(x, 4, zero), 7u);
+    EXPECT_EQ(zero.toString(9), setOf(1, {5}).toString(9));
+  }
+}
+
+// Slacks of big-integer coordinates on machine rows, summed in limbs: carries
+// through limbs of all ones, sums that cancel to zero, and signs either way.
+TEST(SlackCalculator, BigSumsAtTheLimbEdges) {
+  const mpz_class M("9223372036854775807");
+  const mpz_class T64 = mpz_class(1) << 64, T128 = mpz_class(1) << 128;
+  const std::vector<std::vector<long>> rows = {
+      {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {INT64_MAX, INT64_MAX, INT64_MAX}, {INT64_MAX, -INT64_MAX, 0},
+      {1, 1, -1}, {-INT64_MAX, 1, 0}, {INT64_MAX, INT64_MAX, -1}, {0, 0, 0}};
+  const Matrix working = matrixOf(rows);
+  const SlackCalculator slacks(working);
+  const std::vector<std::vector<mpz_class>> points = {
+      {T64 - 1, T64 - 1, T64 - 1},     {T128 - 1, T128 - 1, -(T128 - 1)}, {T64, T64, 2 * T64},
+      {-((T128 << 64) - 1), 1, 0},     {T128 / 2, -(T128 / 2), 0},       {M + 1, -M, 0},
+      {-(T128 - 1), T128 - 1, T128 - 1}, {0, T64, T64 * M},
+  };
+  for (auto const& x : points) {
+    const RayCoordinates c = coordinatesOf(x);
+    ASSERT_FALSE(c.isMachine());
+    for (unsigned k = 0; k < rows.size(); ++k) {
+      SCOPED_TRACE(x[0].get_str() + " on row " + std::to_string(k));
+      const mpz_class expected = dot(working.row(k), x);
+      mpz_class computed = 17;
+      slacks.slack(k, c, computed);
+      EXPECT_EQ(computed, expected);
+      EXPECT_EQ(slacks.sign(k, c), sgn(expected));
+    }
+  }
+}
+
+// The walk of big-integer coordinates takes signs from doubles only where
+// they are certain: sums that cancel to within the coordinates' truncation,
+// whose doubles are zero or of the wrong sign, come out exact, as do
+// coordinates too long for doubles.
+TEST(SlackCalculator, ZeroRowsOfBigCoordinatesNearCancellation) {
+  const mpz_class T80 = mpz_class(1) << 80, T28 = mpz_class(1) << 28;
+  const mpz_class T950 = mpz_class(1) << 950;
+  const struct {
+    const char* edge;
+    std::vector<mpz_class> x;
+  } cases[] = {
+      {"truncation flips the sign", {T80 + T28 - 1, -T80, -(T28 - 2)}},
+      {"truncation hides a negative sum", {T80 + T28 - 1, -T80, -T28}},
+      {"doubles cancel to zero", {T80 + 1, -T80, 0}},
+      {"exactly zero", {T80, -T80, 0}},
+      {"far from zero", {T80, T80, -T28}},
+      {"too long for doubles", {T950 + 1, -T950, -1}},
+      {"too long for doubles, negative", {T950 + 1, -T950, -2}},
+  };
+  // Rows: the basis, then x0 + x1 + x2 and its variants, each walked from 3.
+  const Matrix working = matrixOf({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {2, 2, 2},
+                                   {1, 1, 0}, {-1, -1, -1}, {3, 3, 2}});
+  const SlackCalculator slacks(working);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.edge);
+    const RayCoordinates x = coordinatesOf(c.x);
+    ASSERT_FALSE(x.isMachine());
+    BitList zero(1);
+    const unsigned negative = slacks.markZeroRows(x, 3, zero);
+    unsigned expectedNegative = working.getRowCount();
+    for (unsigned k = 3; k < working.getRowCount() && expectedNegative == working.getRowCount();
+         ++k) {
+      const int s = sgn(dot(working.row(k), c.x));
+      if (s < 0)
+        expectedNegative = k;
+      EXPECT_EQ(zero.test(k), s == 0) << "row " << k;
+    }
+    EXPECT_EQ(negative, expectedNegative);
   }
 }
 
