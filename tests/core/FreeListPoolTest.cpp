@@ -99,3 +99,36 @@ TEST(FreeListPool, ThreadsDrainTheirListsWhenTheyEnd) {
   EXPECT_EQ(CountingHeap::allocated - allocatedBefore, taken);
   EXPECT_EQ(CountingHeap::released - releasedBefore, taken);
 }
+
+// A thread that frees more than it keeps, as the filing thread of a shared
+// pass frees what the others made, hands the rest to the depot, where
+// another thread takes it before it asks the heap; drain empties the depot
+// too.
+TEST(FreeListPool, ThreadsShareWhatOneFreesBeyondItsKeep) {
+  struct Shared {};
+  using SharedPool = FreeListPool<Shared, CountingHeap>;
+  constexpr std::size_t WORDS = 16;
+  const std::size_t blocks = 3 * SharedPool::KEPT_BYTES / (WORDS * sizeof(std::uint64_t));
+  std::vector<void*> made;
+  std::thread([&] {
+    for (std::size_t i = 0; i < blocks; ++i)
+      made.push_back(SharedPool::take(WORDS));
+  }).join();
+  const std::size_t allocated = CountingHeap::allocated;
+  const std::size_t released = CountingHeap::released;
+  for (void* block : made)
+    SharedPool::give(block, WORDS);
+  EXPECT_EQ(CountingHeap::released, released);
+  // Two thirds went to the depot: another thread takes them without the
+  // heap, and only then asks it for more.
+  std::thread([&] {
+    std::vector<void*> again;
+    for (std::size_t i = 0; i < blocks / 2; ++i)
+      again.push_back(SharedPool::take(WORDS));
+    EXPECT_EQ(CountingHeap::allocated, allocated);
+    for (void* block : again)
+      SharedPool::give(block, WORDS);
+  }).join();
+  SharedPool::drain(WORDS);
+  EXPECT_EQ(CountingHeap::allocated - CountingHeap::released, 0u);
+}
