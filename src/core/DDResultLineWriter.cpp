@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <sstream>
+#include <string>
 
 #include "core/DDAssert.h"
 #include "core/DDExtremeRayUncompressor.h"
@@ -75,10 +76,20 @@ void ResultLineWriter<RepresentationVector>::write(std::ostream& out, BitList co
     out.write(line, end - line);
     return;
   }
-  std::ostringstream line;
-  for (unsigned j = 0; j < mColumns; ++j)
-    line << x.exact()[j] << " ";
-  out << line.str();
+  // Digits straight into a buffer kept for the next line: a string stream
+  // a line cost as much as the digits.
+  thread_local std::string line;
+  line.clear();
+  for (unsigned j = 0; j < mColumns; ++j) {
+    mpz_srcptr v = x.exact()[j].get_mpz_t();
+    const std::size_t at = line.size();
+    // At most that many digits, a sign and the terminating zero.
+    line.resize(at + mpz_sizeinbase(v, 10) + 2);
+    mpz_get_str(&line[at], 10, v);
+    line.resize(at + std::char_traits<char>::length(&line[at]));
+    line += ' ';
+  }
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 ResultLineWriter<OutputVector<double>>::ResultLineWriter(Matrix const& original,
