@@ -27,4 +27,11 @@ void capAddressSpace(std::string const& cgroupRoot) {
   setrlimit(RLIMIT_AS, &limit);
 }
 
+std::size_t heapGrowthPad(std::size_t most) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return most;
+  return std::min<std::size_t>(most, static_cast<std::size_t>(limit.rlim_cur / 16));
+}
+
 } // namespace double_description

@@ -14,6 +14,11 @@ namespace double_description {
 // their builds set none.
 void capAddressSpace(std::string const& cgroupRoot = ControlGroup::MOUNT_ROOT);
 
+// How much the heap should grow beyond each request, at most most: a
+// sixteenth of the address space where it is limited, as a growth that the
+// limit refuses fails the request however small it is.
+std::size_t heapGrowthPad(std::size_t most);
+
 } // namespace double_description
 
 #endif

@@ -11,9 +11,10 @@ int main(int argc, char** argv) {
   double_description::capAddressSpace();
   // Every step allocates and frees its trees and patterns, often in blocks
   // of megabytes; handing them back to the system each time and faulting
-  // them in again costs more than the step itself.
+  // them in again costs more than the step itself. The heap grows by much
+  // at a time, but not by more than a tight limit allows.
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_TOP_PAD, 64 << 20);
+  mallopt(M_TOP_PAD, static_cast<int>(double_description::heapGrowthPad(64 << 20)));
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   double_description::throwBadAllocFromGmp();
   try {
