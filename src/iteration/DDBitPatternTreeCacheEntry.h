@@ -267,8 +267,9 @@ private:
   std::vector<BitList> mPatterns;
   std::vector<PatternWords> mPatternWords;
   // Whether a slot's pattern is its ray's whole zero set, kept as long as
-  // the ray and the word count of the steps.
-  std::vector<bool> mWhole;
+  // the ray and the word count of the steps. One byte a slot, not a bit:
+  // threads write different slots at once.
+  std::vector<std::uint8_t> mWhole;
 };
 
 } // namespace double_description
