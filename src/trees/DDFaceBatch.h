@@ -44,9 +44,10 @@ public:
   RayReference const& stored(std::uint32_t j) const { return *mStored[j]; }
 
   // The batch for the searches, second the query's pattern, without room
-  // for the search's levels.
+  // for the search's levels and kept patterns.
   packed_scan::Faces faces(BitList const& second) const {
-    return {mFaces.data(), mByWord.data(), mFirsts.data(), second.words(), size(), nullptr, 0};
+    return {mFaces.data(), mByWord.data(), mFirsts.data(), second.words(), size(), nullptr, 0,
+            nullptr,       nullptr};
   }
 
 private:

@@ -28,6 +28,13 @@ namespace packed_scan {
 // j tells whether pattern 64 * (SLICE_CHUNK * j + i) + k has bit c. A chunk
 // keeps its 64 * words positions together (position c at chunk + c *
 // SLICE_CHUNK); with slices aligned to 64 bytes, each is one cache line.
+// Packed leaves: in an image with packed words, every leaf ends with words
+// words (after its slice word, if any), the bits in which its patterns differ
+// where those are at most PACK_BITS, or NOT_PACKED in its first word. The
+// mask of a packed leaf is the union of its patterns, so those hold the
+// leaf's other mask bits all; pattern k's differing bits, gathered word by
+// word into the low bits, are packed[k]: the leaf's patterns sixteen to an
+// AVX-512 register. Only the AVX-512 scans read them.
 struct Image {
   std::uint64_t const* nodes;
   std::uint64_t end;             // offset after the last node
@@ -36,7 +43,11 @@ struct Image {
   std::uint32_t words;
   std::uint32_t threshold;
   struct RowIndex const* rows; // null: patterns too dense for one
+  std::uint32_t const* packed; // null: leaves have no packed words
 };
+
+constexpr std::uint32_t PACK_BITS = 32;
+constexpr std::uint64_t NOT_PACKED = ~std::uint64_t(0);
 
 // For images of sparse patterns: per bit position the increasing indices of
 // the patterns with that bit (byRow[rowStarts[c]] up to rowStarts[c + 1]),
@@ -58,6 +69,14 @@ struct RowIndex {
 constexpr std::uint32_t INDEX_GAIN = 8;
 constexpr std::uint32_t NOT_INDEXED = ~0u;
 std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, std::uint32_t* hits);
+
+// The differing bits of the count word-major patterns of words words at
+// block, whose union is mask, into varying (NOT_PACKED first where there are
+// more than PACK_BITS), and where at most that many, the patterns packed to
+// them into packed. Compiled for AVX-512 alone: only to be called where
+// avx512Runs.
+void packLeaf(std::uint64_t const* block, std::uint32_t count, std::uint32_t words,
+              std::uint64_t const* mask, std::uint64_t* varying, std::uint32_t* packed);
 
 // Slice words of a position per chunk: 512 patterns, one AVX-512 register.
 constexpr std::uint32_t SLICE_CHUNK = 8;
@@ -103,7 +122,9 @@ bool verify(Image const& image, std::uint64_t const* face, std::uint64_t const* 
 // FACE_BATCH, of words words; face j at faces + j * words and word by word in
 // byWord (word x at x * FACE_BATCH + j, room for FACE_BATCH faces), the
 // pair's patterns firsts[j] and second. open: room for levels pairs of
-// words, one per open level of the search.
+// words, one per open level of the search; kept and keptIndex: room for the
+// patterns of the image's largest leaf and 16 more each, where it has packed
+// leaves.
 constexpr std::uint32_t FACE_BATCH = 64;
 struct Faces {
   std::uint64_t const* faces;
@@ -113,6 +134,8 @@ struct Faces {
   std::uint32_t count;
   std::uint64_t* open;
   std::uint32_t levels;
+  std::uint32_t* kept;
+  std::uint32_t* keptIndex;
 };
 
 // The same, compiled for AVX-512; only to be called where avx512Runs.

@@ -15,7 +15,19 @@
 // words, the last masked by tail, into out; and, where it defines
 // PACKED_SCAN_FACES for the search of a batch of faces,
 //   std::uint64_t passing(byWord, words, mask, active),
-// the faces of a batch among active (bit j for face j) that mask contains.
+// the faces of a batch among active (bit j for face j) that mask contains;
+// where it defines PACKED_SCAN_PACKED for leaves with packed words,
+//   std::uint32_t packBits(x, varying, words),
+// x's bits of varying gathered as packLeaf packs a pattern, and the scans of
+// up to 64 packed patterns of a leaf (bit j for pattern from + j)
+//   std::uint64_t sharingPacked(packed, count, from, query, need) and
+//   std::uint64_t containingPacked(packed, count, from, face),
+// those with at least need bits of the packed query and those that contain
+// the packed face, and
+//   std::uint32_t keepPacked(packed, count, all, any, need, kept, keptIndex),
+// the patterns that contain all and have at least need bits of any, written
+// with their indices to kept and keptIndex (room for count + 16), and their
+// number.
 // No include guard: every including file gets its own copy. Of the word
 // helpers only templates instantiated with this file's own lambdas may be
 // used here: an inline function could be kept from the AVX-512 copy. The
@@ -39,6 +51,17 @@ bool eachSliceChunk(std::uint64_t const* common, std::uint32_t n, std::uint32_t 
   }
   return true;
 }
+
+#ifdef PACKED_SCAN_PACKED
+// The differing bits of the leaf at node where its patterns are packed, else
+// null.
+std::uint64_t const* packedVarying(Image const& image, std::uint64_t const* node, std::uint32_t w) {
+  if (image.packed == nullptr)
+    return nullptr;
+  std::uint64_t const* varying = node + HEADER + w + (image.slices != nullptr ? 1 : 0);
+  return varying[0] == NOT_PACKED ? nullptr : varying;
+}
+#endif
 
 // The partners of query in a leaf with slices, hit(pattern index) for each in
 // order; false, having done nothing, where scanning the patterns costs less.
@@ -134,6 +157,26 @@ std::uint32_t narrowWith(Image const& image, std::uint64_t const* q, std::uint32
       i = node[0];
       continue;
     }
+#ifdef PACKED_SCAN_PACKED
+    if (std::uint64_t const* varying = packedVarying(image, node, w)) {
+      // Every pattern has the leaf's other mask bits.
+      std::uint32_t shared = 0;
+      for (std::uint32_t x = 0; x < w; ++x)
+        shared +=
+            static_cast<std::uint32_t>(__builtin_popcountll(q[x] & node[HEADER + x] & ~varying[x]));
+      if (shared >= t) {
+        for (std::uint32_t k = 0; k < n; ++k)
+          hit(first + k);
+      } else {
+        const std::uint32_t packedQuery = packBits(q, varying, w);
+        for (std::uint32_t from = 0; from < n; from += 64)
+          forEachSetBitOf(sharingPacked(image.packed + first, n, from, packedQuery, t - shared),
+                          first + from, hit);
+      }
+      i = node[0];
+      continue;
+    }
+#endif
     std::uint64_t const* block = image.patterns + static_cast<std::uint64_t>(w) * first;
     for (std::uint32_t from = 0; from < n; from += 64)
       forEachSetBitOf(sharing(block, n, w, from, q, t), first + from, hit);
@@ -191,6 +234,26 @@ bool leafHas(Image const& image, std::uint64_t const* node, std::uint32_t n, std
       image.patterns + static_cast<std::uint64_t>(w) * static_cast<std::uint32_t>(node[1]);
   std::uint32_t at = n;
   bool found = false;
+#ifdef PACKED_SCAN_PACKED
+  if (std::uint64_t const* varying = packedVarying(image, node, w)) {
+    // The face is within the mask, and so holds only bits that every
+    // pattern has besides the differing ones.
+    std::uint32_t const* packed = image.packed + static_cast<std::uint32_t>(node[1]);
+    const std::uint32_t packedFace = packBits(face, varying, w);
+    for (std::uint32_t from = 0; from < n && !found; from += 64)
+      for (std::uint64_t bits = containingPacked(packed, n, from, packedFace); bits != 0;
+           bits &= bits - 1) {
+        const std::uint32_t k = from + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+        if (otherThanPair(block, n, w, k, firstPair, secondPair)) {
+          found = true;
+          at = k;
+          break;
+        }
+      }
+    tests += found ? at + 1 : n;
+    return found;
+  }
+#endif
   if (image.slices != nullptr && node[HEADER + w] != NO_SLICES) {
     found =
         slicedLeaf(block, image.slices + node[HEADER + w], n, w, face, firstPair, secondPair, at);
@@ -275,6 +338,53 @@ bool verifyAny(Image const& image, std::uint64_t const* face, std::uint64_t cons
 }
 
 #ifdef PACKED_SCAN_FACES
+#ifdef PACKED_SCAN_PACKED
+// The faces of pass, two or more, for which the packed leaf at node holds a
+// pattern other than their pair's that contains them; tests gets each face's
+// count as leafHas counts it. Such a pattern contains what the faces share
+// and has as many of the bits they have as the smallest of them: the leaf's
+// patterns are read once for all the faces, and each face then tests only
+// those that pass both.
+std::uint64_t packedLeafFaces(Image const& image, std::uint64_t const* node, std::uint32_t n,
+                              std::uint32_t w, std::uint64_t const* varying, Faces const& batch,
+                              std::uint64_t pass, std::uint64_t& tests) {
+  std::uint32_t faces[FACE_BATCH];
+  std::uint32_t all = ~0u, any = 0, least = PACK_BITS;
+  for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
+    const auto j = static_cast<std::uint32_t>(__builtin_ctzll(bits));
+    const std::uint32_t face = packBits(batch.faces + j * w, varying, w);
+    faces[j] = face;
+    all &= face;
+    any |= face;
+    const auto size = static_cast<std::uint32_t>(__builtin_popcount(face));
+    least = size < least ? size : least;
+  }
+  const auto first = static_cast<std::uint32_t>(node[1]);
+  std::uint64_t const* block = image.patterns + static_cast<std::uint64_t>(w) * first;
+  const std::uint32_t count =
+      keepPacked(image.packed + first, n, all, any, least, batch.kept, batch.keptIndex);
+  std::uint64_t found = 0;
+  for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
+    const auto j = static_cast<std::uint32_t>(__builtin_ctzll(bits));
+    std::uint32_t at = n;
+    for (std::uint32_t from = 0; from < count && at == n; from += 64)
+      for (std::uint64_t hits = containingPacked(batch.kept, count, from, faces[j]); hits != 0;
+           hits &= hits - 1) {
+        const std::uint32_t k =
+            batch.keptIndex[from + static_cast<std::uint32_t>(__builtin_ctzll(hits))];
+        if (otherThanPair(block, n, w, k, batch.firsts[j], batch.second)) {
+          at = k;
+          break;
+        }
+      }
+    if (at != n)
+      found |= std::uint64_t(1) << j;
+    tests += at != n ? at + 1 : n;
+  }
+  return found;
+}
+#endif
+
 // The faces walk the tree together, each counted as verifyWith counts it: a
 // node is visited by the faces that passed its ancestors and are not yet
 // found, and each that it passes goes on below it.
@@ -318,6 +428,14 @@ bool verifyFacesWith(Image const& image, Faces const& batch, std::uint64_t& foun
       i += HEADER + w;
       continue;
     }
+#ifdef PACKED_SCAN_PACKED
+    if ((pass & (pass - 1)) != 0)
+      if (std::uint64_t const* varying = packedVarying(image, node, w)) {
+        found |= packedLeafFaces(image, node, n, w, varying, batch, pass, tests);
+        i = node[0];
+        continue;
+      }
+#endif
     for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
       const auto j = static_cast<std::uint32_t>(__builtin_ctzll(bits));
       if (leafHas(image, node, n, w, batch.faces + j * w, batch.firsts[j], batch.second, tests))

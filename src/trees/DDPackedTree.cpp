@@ -23,6 +23,8 @@ bool PackedTree::useVectorScans(bool wanted) {
   return AVX512;
 }
 
+bool PackedTree::vectorScans() { return AVX512; }
+
 std::uint64_t const* PackedTree::writeLeafPatterns() const {
   // A step builds images by the thousand on small cones: a mutex costs less
   // than the first call of a once flag.
@@ -79,7 +81,8 @@ bool PackedTree::wellFormed(std::uint64_t bitCount) const {
     std::uint64_t const* mask = node + packed_scan::HEADER;
     const auto n = static_cast<std::uint32_t>(node[1] >> 32);
     const bool leaf = n != packed_scan::NOT_A_LEAF;
-    const std::uint64_t size = nodeWords + (leaf && mSliceMin != 0 ? 1 : 0);
+    const std::uint64_t size =
+        nodeWords + (leaf && mSliceMin != 0 ? 1 : 0) + (leaf && mPackedLeaves ? w : 0);
     // Subtrees nest, in preorder; an inner node has a child.
     if (node[0] < i + size || node[0] > (open.empty() ? mNodes.size() : open.back().first) ||
         (leaf ? node[0] != i + size : node[0] == i + size))
@@ -126,10 +129,41 @@ bool PackedTree::wellFormed(std::uint64_t bitCount) const {
         }
       }
     }
+    if (mPackedLeaves && !packedAsSaid(node + size - w, mask, nextPattern, n))
+      return false;
     nextPattern += n;
     i = node[0];
   }
-  return nextPattern == mReferences.size() && mLeafPatterns.size() == w * nextPattern;
+  return nextPattern == mReferences.size() && mLeafPatterns.size() == w * nextPattern &&
+         mPacked.size() == (mPackedLeaves ? nextPattern : 0);
+}
+
+bool PackedTree::packedAsSaid(std::uint64_t const* varying, std::uint64_t const* mask,
+                              std::uint64_t first, std::uint64_t n) const {
+  const std::uint64_t w = mWordCount;
+  std::uint64_t bits = 0;
+  for (std::uint64_t x = 0; x < w; ++x) {
+    std::uint64_t all = ~std::uint64_t(0);
+    for (std::uint64_t k = 0; k < n; ++k)
+      all &= mLeafPatterns[w * first + x * n + k];
+    if (varying[0] != packed_scan::NOT_PACKED && varying[x] != (mask[x] & ~all))
+      return false;
+    bits += static_cast<std::uint64_t>(__builtin_popcountll(mask[x] & ~all));
+  }
+  if (varying[0] == packed_scan::NOT_PACKED)
+    return bits > packed_scan::PACK_BITS;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    // The differing bits of the pattern, in order.
+    std::uint64_t packed = 0;
+    unsigned at = 0;
+    for (std::uint64_t x = 0; x < w; ++x)
+      forEachSetBitOf(varying[x], 0, [&](std::uint64_t c) {
+        packed |= (mLeafPatterns[w * first + x * n + k] >> c & 1) << at++;
+      });
+    if (mPacked[first + k] != packed)
+      return false;
+  }
+  return true;
 }
 
 bool PackedTree::sameImageAs(PackedTree const& other) const {
@@ -149,7 +183,8 @@ bool PackedTree::sameImageAs(PackedTree const& other) const {
   leafPatterns();
   other.leafPatterns();
   return mWordCount == other.mWordCount && mThreshold == other.mThreshold &&
-         mSliceMin == other.mSliceMin && mNodes == other.mNodes &&
+         mSliceMin == other.mSliceMin && mPackedLeaves == other.mPackedLeaves &&
+         mNodes == other.mNodes && mPacked == other.mPacked &&
          mLeafPatterns == other.mLeafPatterns && slices(*this) == slices(other) &&
          std::equal(mReferences.begin(), mReferences.end(), other.mReferences.begin(),
                     other.mReferences.end(), sameReference) &&
@@ -211,6 +246,13 @@ std::uint64_t PackedTree::verifyFaces(FaceBatch const& batch, BitList const& sec
   } else {
     // Room for the levels the search opens, grown where the tree is deeper.
     thread_local std::vector<std::uint64_t> open(2 * 64);
+    thread_local std::vector<std::uint32_t> kept;
+    if (tree.packed != nullptr) {
+      if (kept.size() < 2 * (std::uint64_t(mLargestLeaf) + 16))
+        kept.resize(2 * (std::uint64_t(mLargestLeaf) + 16));
+      faces.kept = kept.data();
+      faces.keptIndex = kept.data() + mLargestLeaf + 16;
+    }
     for (;;) {
       faces.open = open.data();
       faces.levels = static_cast<std::uint32_t>(open.size() / 2);

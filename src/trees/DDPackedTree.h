@@ -57,6 +57,8 @@ public:
   bool rowIndexed() const { return !mRows.rowStarts.empty(); }
   // Whether leaves of SLICE_MIN patterns or more have slices.
   bool sliced() const { return mSliceMin != 0; }
+  // Whether the leaves that can be are packed (packed_scan::Image).
+  bool packed() const { return mPackedLeaves; }
 
   // Whether the image is laid out as packed_scan::Image says, every mask
   // holds the patterns below it and no pattern has a bit at or after
@@ -68,11 +70,15 @@ public:
   // For tests: searches with the AVX-512 scans where wanted and the
   // processor runs them, with the plain ones otherwise; returns which.
   static bool useVectorScans(bool wanted);
+  // Whether the AVX-512 scans search, so that images pack their leaves.
+  static bool vectorScans();
 
 private:
   friend class PackedTreeBuilder;
-  PackedTree(std::uint64_t words, std::uint32_t threshold, std::uint32_t sliceMin)
-      : mWordCount(words), mThreshold(threshold), mSliceMin(sliceMin) {}
+  PackedTree(std::uint64_t words, std::uint32_t threshold, std::uint32_t sliceMin,
+             bool packedLeaves)
+      : mWordCount(words), mThreshold(threshold), mSliceMin(sliceMin), mPackedLeaves(packedLeaves) {
+  }
   // The image without the leaves' patterns, which leafPatterns() gives.
   packed_scan::Image image() const {
     return {mNodes.data(),
@@ -81,7 +87,8 @@ private:
             mSliceMin != 0 ? mSlices.data() + mSliceShift : nullptr,
             static_cast<std::uint32_t>(mWordCount),
             mThreshold,
-            mRows.rowStarts.empty() ? nullptr : &mRows};
+            mRows.rowStarts.empty() ? nullptr : &mRows,
+            mPackedLeaves && !mPacked.empty() ? mPacked.data() : nullptr};
   }
   // The leaves' patterns, written by the first search that reads them: a
   // narrowing image with a row index mostly takes its partners from there
@@ -92,12 +99,17 @@ private:
     return written != nullptr ? written : writeLeafPatterns();
   }
   std::uint64_t const* writeLeafPatterns() const;
+  // Whether the leaf of n patterns from first, of this mask, has the packed
+  // words packed_scan::Image says, its differing bits at varying.
+  bool packedAsSaid(std::uint64_t const* varying, std::uint64_t const* mask, std::uint64_t first,
+                    std::uint64_t n) const;
   // The partners of the query, as pattern indices in candidate order.
   std::uint32_t partners(RayReference const& query, std::vector<std::uint32_t>& hits) const;
 
   std::uint64_t mWordCount;
   std::uint32_t mThreshold;
   std::uint32_t mSliceMin;
+  bool mPackedLeaves;
   std::vector<std::uint64_t> mNodes;
   mutable std::mutex mPatternsWriting;
   mutable std::vector<std::uint64_t> mLeafPatterns;
@@ -108,6 +120,9 @@ private:
   std::uint64_t mSliceShift = 0;
   // By pattern index.
   std::vector<RayReference> mReferences;
+  // By pattern index; those of leaves not packed unused.
+  std::vector<std::uint32_t> mPacked;
+  std::uint32_t mLargestLeaf = 0;
   // Empty unless the patterns are sparse.
   packed_scan::RowIndex mRows;
 };

@@ -381,6 +381,64 @@ void slicedLeavesNarrowAsTheNodesDo() {
 
 TEST(PackedTree, SlicedLeavesNarrowAsTheNodesDo) { withBothScans(slicedLeavesNarrowAsTheNodesDo); }
 
+// Patterns that share most of their bits, as the tight equation rows of a
+// cone with equations: every leaf differs in at most 28 bits, across a word
+// boundary where there are several, and its patterns are packed. Narrowing,
+// verification and batches of faces (many of one query reaching each leaf,
+// some with the superset only among the pair's own patterns) answer and count
+// as the nodes, from leaves of a few patterns to leaves of a thousand.
+void packedLeavesSearchAsTheNodesDo() {
+  std::mt19937 random(29);
+  for (unsigned long words : {1ul, 2ul, 3ul})
+    for (unsigned long depth : {1ul, 4ul, 15ul})
+      for (unsigned long capacity : {1ul, 20ul}) {
+        const unsigned bits = static_cast<unsigned>(64 * words - 3);
+        const unsigned from = words == 1 ? 20 : static_cast<unsigned>(64 * (words - 1) - 14);
+        std::bernoulli_distribution differs(0.7);
+        const auto pattern = [&] {
+          BitList p(words);
+          for (unsigned k = 0; k < bits; ++k)
+            if (k < from || (k < from + 28 && differs(random)))
+              p.set(k);
+          return p;
+        };
+        std::vector<BitList> stored;
+        for (int i = 0; i < 1200; ++i)
+          stored.push_back(pattern());
+        stored.push_back(stored[9]); // equal patterns
+        std::vector<BitList> queries = {stored[9], stored[40]};
+        for (int i = 0; i < 4; ++i)
+          queries.push_back(pattern());
+        const RayReferenceContainer set = container(stored);
+        const RayReferenceContainer querySet = container(queries, 10000);
+        const TreeSettings settings{0, depth, capacity, false};
+        const unsigned threshold = from + 17;
+        SCOPED_TRACE("words " + std::to_string(words) + " depth " + std::to_string(depth) +
+                     " capacity " + std::to_string(capacity));
+        const SearchTree narrowing = narrowingTree(set, querySet, settings, threshold, bits, words);
+        const TreePointer narrowingReference =
+            narrowingNodes(set, querySet, settings, threshold, bits, words);
+        const SearchTree verification =
+            verificationTree(set, set, querySet, settings, threshold, bits, words);
+        const TreePointer verificationReference =
+            verificationNodes(set, set, querySet, settings, threshold, bits, words);
+        ASSERT_NE(verification.image(), nullptr);
+        EXPECT_EQ(verification.image()->packed(), PackedTree::vectorScans());
+        for (RayReference const& q : querySet.references()) {
+          expectNarrowsAsTheNodes(narrowing, *narrowingReference, q);
+          expectBatchesVerifyAsOneByOne(verification, set, q);
+          for (std::size_t i = 0; i < set.size(); i += 7) {
+            const EdgeCandidate pair(set.references()[i], q);
+            const ExtVerificationCondition question(pair.mCommon, pair.mFirst.bits(),
+                                                    pair.mSecond.bits());
+            expectVerifiesAsTheNodes(verification, *verificationReference, question);
+          }
+        }
+      }
+}
+
+TEST(PackedTree, PackedLeavesSearchAsTheNodesDo) { withBothScans(packedLeavesSearchAsTheNodesDo); }
+
 // Dense patterns keep testing the leaves: no index.
 TEST(PackedTree, DenseImagesHaveNoRowIndex) {
   std::mt19937 random(5);
