@@ -28,13 +28,14 @@ namespace packed_scan {
 // j tells whether pattern 64 * (SLICE_CHUNK * j + i) + k has bit c. A chunk
 // keeps its 64 * words positions together (position c at chunk + c *
 // SLICE_CHUNK); with slices aligned to 64 bytes, each is one cache line.
-// Packed leaves: in an image with packed words, every leaf ends with words
-// words (after its slice word, if any), the bits in which its patterns differ
-// where those are at most PACK_BITS, or NOT_PACKED in its first word. The
-// mask of a packed leaf is the union of its patterns, so those hold the
-// leaf's other mask bits all; pattern k's differing bits, gathered word by
-// word into the low bits, are packed[k]: the leaf's patterns sixteen to an
-// AVX-512 register. Only the AVX-512 scans read them.
+// Packed leaves: in an image with packed patterns, every leaf ends with a
+// pack word (after its slice word, if any): where the leaf holds at least
+// PACK_MIN patterns and they differ in at most PACK_BITS bits, the offset in
+// varying of those bits (words words), else NOT_PACKED. The mask of a packed
+// leaf is the union of its patterns, so those hold the leaf's other mask bits
+// all; pattern k's differing bits, gathered word by word into the low bits,
+// are packed[k]: the leaf's patterns sixteen to an AVX-512 register. Only the
+// AVX-512 scans read them.
 struct Image {
   std::uint64_t const* nodes;
   std::uint64_t end;             // offset after the last node
@@ -43,10 +44,12 @@ struct Image {
   std::uint32_t words;
   std::uint32_t threshold;
   struct RowIndex const* rows; // null: patterns too dense for one
-  std::uint32_t const* packed; // null: leaves have no packed words
+  std::uint32_t const* packed; // null: leaves have no pack word
+  std::uint64_t const* varying;
 };
 
 constexpr std::uint32_t PACK_BITS = 32;
+constexpr std::uint32_t PACK_MIN = 16;
 constexpr std::uint64_t NOT_PACKED = ~std::uint64_t(0);
 
 // For images of sparse patterns: per bit position the increasing indices of
@@ -70,12 +73,11 @@ constexpr std::uint32_t INDEX_GAIN = 8;
 constexpr std::uint32_t NOT_INDEXED = ~0u;
 std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, std::uint32_t* hits);
 
-// The differing bits of the count word-major patterns of words words at
-// block, whose union is mask, into varying (NOT_PACKED first where there are
-// more than PACK_BITS), and where at most that many, the patterns packed to
-// them into packed. Compiled for AVX-512 alone: only to be called where
-// avx512Runs.
-void packLeaf(std::uint64_t const* block, std::uint32_t count, std::uint32_t words,
+// Whether the count word-major patterns of words words at block, whose union
+// is mask, differ in at most PACK_BITS bits; if so, those bits into varying
+// and the patterns packed to them into packed. Compiled for AVX-512 alone:
+// only to be called where avx512Runs.
+bool packLeaf(std::uint64_t const* block, std::uint32_t count, std::uint32_t words,
               std::uint64_t const* mask, std::uint64_t* varying, std::uint32_t* packed);
 
 // Slice words of a position per chunk: 512 patterns, one AVX-512 register.

@@ -254,7 +254,7 @@ bool verifyFacesAvx512(Image const& image, Faces const& batch, std::uint64_t& fo
   return verifyFacesAny(image, batch, found, nodes, tests);
 }
 
-void packLeaf(std::uint64_t const* block, std::uint32_t count, std::uint32_t words,
+bool packLeaf(std::uint64_t const* block, std::uint32_t count, std::uint32_t words,
               std::uint64_t const* mask, std::uint64_t* varying, std::uint32_t* packed) {
   std::uint32_t bits = 0;
   for (std::uint32_t w = 0; w < words; ++w) {
@@ -263,10 +263,8 @@ void packLeaf(std::uint64_t const* block, std::uint32_t count, std::uint32_t wor
       common &= block[w * count + k];
     varying[w] = mask[w] & ~common;
     bits += static_cast<std::uint32_t>(__builtin_popcountll(varying[w]));
-  }
-  if (bits > PACK_BITS) {
-    varying[0] = NOT_PACKED;
-    return;
+    if (bits > PACK_BITS)
+      return false;
   }
   for (std::uint32_t k = 0; k < count; ++k) {
     std::uint64_t p = 0;
@@ -277,6 +275,7 @@ void packLeaf(std::uint64_t const* block, std::uint32_t count, std::uint32_t wor
     }
     packed[k] = static_cast<std::uint32_t>(p);
   }
+  return true;
 }
 
 } // namespace packed_scan
@@ -302,9 +301,9 @@ bool verifyFacesAvx512(Image const&, Faces const&, std::uint64_t&, std::uint64_t
   return false;
 }
 
-void packLeaf(std::uint64_t const*, std::uint32_t, std::uint32_t, std::uint64_t const*,
-              std::uint64_t* varying, std::uint32_t*) {
-  varying[0] = NOT_PACKED;
+bool packLeaf(std::uint64_t const*, std::uint32_t, std::uint32_t, std::uint64_t const*,
+              std::uint64_t*, std::uint32_t*) {
+  return false;
 }
 
 } // namespace packed_scan

@@ -58,8 +58,8 @@ bool eachSliceChunk(std::uint64_t const* common, std::uint32_t n, std::uint32_t 
 std::uint64_t const* packedVarying(Image const& image, std::uint64_t const* node, std::uint32_t w) {
   if (image.packed == nullptr)
     return nullptr;
-  std::uint64_t const* varying = node + HEADER + w + (image.slices != nullptr ? 1 : 0);
-  return varying[0] == NOT_PACKED ? nullptr : varying;
+  const std::uint64_t at = node[HEADER + w + (image.slices != nullptr ? 1 : 0)];
+  return at == NOT_PACKED ? nullptr : image.varying + at;
 }
 #endif
 

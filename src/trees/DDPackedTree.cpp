@@ -82,7 +82,7 @@ bool PackedTree::wellFormed(std::uint64_t bitCount) const {
     const auto n = static_cast<std::uint32_t>(node[1] >> 32);
     const bool leaf = n != packed_scan::NOT_A_LEAF;
     const std::uint64_t size =
-        nodeWords + (leaf && mSliceMin != 0 ? 1 : 0) + (leaf && mPackedLeaves ? w : 0);
+        nodeWords + (leaf && mSliceMin != 0 ? 1 : 0) + (leaf && mPackedLeaves ? 1 : 0);
     // Subtrees nest, in preorder; an inner node has a child.
     if (node[0] < i + size || node[0] > (open.empty() ? mNodes.size() : open.back().first) ||
         (leaf ? node[0] != i + size : node[0] == i + size))
@@ -129,7 +129,7 @@ bool PackedTree::wellFormed(std::uint64_t bitCount) const {
         }
       }
     }
-    if (mPackedLeaves && !packedAsSaid(node + size - w, mask, nextPattern, n))
+    if (mPackedLeaves && !packedAsSaid(node[size - 1], mask, nextPattern, n))
       return false;
     nextPattern += n;
     i = node[0];
@@ -138,20 +138,25 @@ bool PackedTree::wellFormed(std::uint64_t bitCount) const {
          mPacked.size() == (mPackedLeaves ? nextPattern : 0);
 }
 
-bool PackedTree::packedAsSaid(std::uint64_t const* varying, std::uint64_t const* mask,
-                              std::uint64_t first, std::uint64_t n) const {
+bool PackedTree::packedAsSaid(std::uint64_t pack, std::uint64_t const* mask, std::uint64_t first,
+                              std::uint64_t n) const {
   const std::uint64_t w = mWordCount;
+  if (pack != packed_scan::NOT_PACKED && (pack % w != 0 || pack + w > mVarying.size()))
+    return false;
+  std::uint64_t const* varying = mVarying.data() + (pack != packed_scan::NOT_PACKED ? pack : 0);
   std::uint64_t bits = 0;
   for (std::uint64_t x = 0; x < w; ++x) {
     std::uint64_t all = ~std::uint64_t(0);
     for (std::uint64_t k = 0; k < n; ++k)
       all &= mLeafPatterns[w * first + x * n + k];
-    if (varying[0] != packed_scan::NOT_PACKED && varying[x] != (mask[x] & ~all))
+    if (pack != packed_scan::NOT_PACKED && varying[x] != (mask[x] & ~all))
       return false;
     bits += static_cast<std::uint64_t>(__builtin_popcountll(mask[x] & ~all));
   }
-  if (varying[0] == packed_scan::NOT_PACKED)
-    return bits > packed_scan::PACK_BITS;
+  if (pack == packed_scan::NOT_PACKED)
+    return n < packed_scan::PACK_MIN || bits > packed_scan::PACK_BITS;
+  if (n < packed_scan::PACK_MIN)
+    return false;
   for (std::uint64_t k = 0; k < n; ++k) {
     // The differing bits of the pattern, in order.
     std::uint64_t packed = 0;
@@ -184,7 +189,7 @@ bool PackedTree::sameImageAs(PackedTree const& other) const {
   other.leafPatterns();
   return mWordCount == other.mWordCount && mThreshold == other.mThreshold &&
          mSliceMin == other.mSliceMin && mPackedLeaves == other.mPackedLeaves &&
-         mNodes == other.mNodes && mPacked == other.mPacked &&
+         mNodes == other.mNodes && mPacked == other.mPacked && mVarying == other.mVarying &&
          mLeafPatterns == other.mLeafPatterns && slices(*this) == slices(other) &&
          std::equal(mReferences.begin(), mReferences.end(), other.mReferences.begin(),
                     other.mReferences.end(), sameReference) &&

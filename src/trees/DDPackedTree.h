@@ -88,7 +88,8 @@ private:
             static_cast<std::uint32_t>(mWordCount),
             mThreshold,
             mRows.rowStarts.empty() ? nullptr : &mRows,
-            mPackedLeaves && !mPacked.empty() ? mPacked.data() : nullptr};
+            mPackedLeaves ? mPacked.data() : nullptr,
+            mVarying.data()};
   }
   // The leaves' patterns, written by the first search that reads them: a
   // narrowing image with a row index mostly takes its partners from there
@@ -99,9 +100,9 @@ private:
     return written != nullptr ? written : writeLeafPatterns();
   }
   std::uint64_t const* writeLeafPatterns() const;
-  // Whether the leaf of n patterns from first, of this mask, has the packed
-  // words packed_scan::Image says, its differing bits at varying.
-  bool packedAsSaid(std::uint64_t const* varying, std::uint64_t const* mask, std::uint64_t first,
+  // Whether the leaf of n patterns from first, of this mask and this pack
+  // word, is packed as packed_scan::Image says.
+  bool packedAsSaid(std::uint64_t pack, std::uint64_t const* mask, std::uint64_t first,
                     std::uint64_t n) const;
   // The partners of the query, as pattern indices in candidate order.
   std::uint32_t partners(RayReference const& query, std::vector<std::uint32_t>& hits) const;
@@ -122,6 +123,8 @@ private:
   std::vector<RayReference> mReferences;
   // By pattern index; those of leaves not packed unused.
   std::vector<std::uint32_t> mPacked;
+  // The differing bits of the packed leaves, mWordCount words each.
+  std::vector<std::uint64_t> mVarying;
   std::uint32_t mLargestLeaf = 0;
   // Empty unless the patterns are sparse.
   packed_scan::RowIndex mRows;

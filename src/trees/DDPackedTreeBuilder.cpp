@@ -260,7 +260,7 @@ std::unique_ptr<PackedTree> PackedTreeBuilder::layOut(std::uint64_t rays) {
       new PackedTree(mWordCount, mThreshold, sliced ? PackedTree::SLICE_MIN : 0, packed));
   const std::uint64_t w = mWordCount;
   const std::uint64_t nodeWords = packed_scan::HEADER + w;
-  const std::uint64_t leafWords = nodeWords + (sliced ? 1 : 0) + (packed ? w : 0);
+  const std::uint64_t leafWords = nodeWords + (sliced ? 1 : 0) + (packed ? 1 : 0);
   // Image words of each subtree: children come after their parents.
   std::vector<std::uint64_t> sizes(mNodes.size());
   for (std::size_t n = mNodes.size(); n-- > 0;) {
@@ -310,9 +310,17 @@ std::unique_ptr<PackedTree> PackedTreeBuilder::layOut(std::uint64_t rays) {
         continue;
       }
       const auto first = static_cast<std::uint32_t>(node[1]);
-      packed_scan::packLeaf(patterns + w * first, count, static_cast<std::uint32_t>(w),
-                            node + packed_scan::HEADER, node + leafWords - w,
-                            tree->mPacked.data() + first);
+      const std::uint64_t at = tree->mVarying.size();
+      tree->mVarying.resize(at + w);
+      if (count >= packed_scan::PACK_MIN &&
+          packed_scan::packLeaf(patterns + w * first, count, static_cast<std::uint32_t>(w),
+                                node + packed_scan::HEADER, tree->mVarying.data() + at,
+                                tree->mPacked.data() + first)) {
+        node[leafWords - 1] = at;
+      } else {
+        tree->mVarying.resize(at);
+        node[leafWords - 1] = packed_scan::NOT_PACKED;
+      }
       i = node[0];
     }
   }
