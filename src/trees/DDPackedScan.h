@@ -140,6 +140,22 @@ struct Faces {
   std::uint32_t* keptIndex;
 };
 
+// Queries for narrowQueriesAvx512: count of them, at most QUERY_BATCH, of
+// words words, query k at queries[k] and word by word in byWord (word x at
+// x * QUERY_BATCH + k); hits[k] has room for every pattern of the image and
+// gets the partners of query k as narrow writes them, found[k] their number.
+// open: room for levels pairs of words, one per open level of the search.
+constexpr std::uint32_t QUERY_BATCH = 8;
+struct Queries {
+  std::uint64_t const* byWord;
+  std::uint64_t const* const* queries;
+  std::uint32_t count;
+  std::uint32_t* const* hits;
+  std::uint32_t* found;
+  std::uint64_t* open;
+  std::uint32_t levels;
+};
+
 // The same, compiled for AVX-512; only to be called where avx512Runs.
 std::uint32_t narrowAvx512(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
                            std::uint64_t& visits, std::uint32_t indexed = NOT_INDEXED);
@@ -154,6 +170,13 @@ bool verifyAvx512(Image const& image, std::uint64_t const* face, std::uint64_t c
 // open.
 bool verifyFacesAvx512(Image const& image, Faces const& batch, std::uint64_t& found,
                        std::uint64_t& nodes, std::uint64_t& tests);
+// The narrowing search for a batch of queries at once, on an image without
+// row index, compiled for AVX-512 alone: visits gets the node and pattern
+// visits of all, as narrow counts them for each. The queries go down the tree
+// together, so that a node's mask is read once for all and a leaf's patterns
+// stay cached for every query that reaches it. False, having set nothing
+// but found, where the tree has more levels than the room in open.
+bool narrowQueriesAvx512(Image const& image, Queries const& batch, std::uint64_t& visits);
 // Whether the AVX-512 searches were built and this processor runs them;
 // compiled for every processor.
 bool avx512Runs();

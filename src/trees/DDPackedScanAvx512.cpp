@@ -161,6 +161,20 @@ std::uint64_t passing(std::uint64_t const* byWord, std::uint32_t words, std::uin
   return pass;
 }
 
+std::uint64_t sharingQueries(std::uint64_t const* byWord, std::uint32_t words,
+                             std::uint64_t const* mask, std::uint64_t active,
+                             std::uint32_t threshold) {
+  __m512i shared = _mm512_setzero_si512();
+  for (std::uint32_t x = 0; x < words; ++x)
+    shared = _mm512_add_epi64(shared, _mm512_popcnt_epi64(_mm512_and_si512(
+                                          _mm512_loadu_si512(byWord + x * QUERY_BATCH),
+                                          _mm512_set1_epi64(static_cast<long long>(mask[x])))));
+  // Pattern sizes are 16-bit counts.
+  shared = _mm512_and_si512(shared, _mm512_set1_epi64(0xFFFF));
+  return _mm512_mask_cmpge_epu64_mask(static_cast<__mmask8>(active), shared,
+                                      _mm512_set1_epi64(threshold));
+}
+
 std::uint32_t packBits(std::uint64_t const* x, std::uint64_t const* varying, std::uint32_t words) {
   std::uint64_t packed = 0;
   std::uint32_t shift = 0;
@@ -254,6 +268,10 @@ bool verifyFacesAvx512(Image const& image, Faces const& batch, std::uint64_t& fo
   return verifyFacesAny(image, batch, found, nodes, tests);
 }
 
+bool narrowQueriesAvx512(Image const& image, Queries const& batch, std::uint64_t& visits) {
+  return narrowQueriesAny(image, batch, visits);
+}
+
 bool packLeaf(std::uint64_t const* block, std::uint32_t count, std::uint32_t words,
               std::uint64_t const* mask, std::uint64_t* varying, std::uint32_t* packed) {
   std::uint32_t bits = 0;
@@ -300,6 +318,8 @@ bool verifyAvx512(Image const& image, std::uint64_t const* face, std::uint64_t c
 bool verifyFacesAvx512(Image const&, Faces const&, std::uint64_t&, std::uint64_t&, std::uint64_t&) {
   return false;
 }
+
+bool narrowQueriesAvx512(Image const&, Queries const&, std::uint64_t&) { return false; }
 
 bool packLeaf(std::uint64_t const*, std::uint32_t, std::uint32_t, std::uint64_t const*,
               std::uint64_t*, std::uint32_t*) {

@@ -15,7 +15,10 @@
 // words, the last masked by tail, into out; and, where it defines
 // PACKED_SCAN_FACES for the search of a batch of faces,
 //   std::uint64_t passing(byWord, words, mask, active),
-// the faces of a batch among active (bit j for face j) that mask contains;
+// the faces of a batch among active (bit j for face j) that mask contains,
+//   std::uint64_t sharingQueries(byWord, words, mask, active, threshold),
+// the queries of a batch among active that share at least threshold bits
+// with mask;
 // where it defines PACKED_SCAN_PACKED for leaves with packed words,
 //   std::uint32_t packBits(x, varying, words),
 // x's bits of varying gathered as packLeaf packs a pattern, and the scans of
@@ -104,6 +107,40 @@ bool slicedPartners(std::uint64_t const* common, std::uint32_t n, std::uint32_t 
   return true;
 }
 
+// hit(pattern index) for the partners of q in the leaf at node, of n
+// patterns, in order.
+template <class Hit>
+void leafPartners(Image const& image, std::uint64_t const* node, std::uint32_t n, std::uint32_t w,
+                  std::uint64_t const* q, Hit hit) {
+  const std::uint32_t t = image.threshold;
+  const auto first = static_cast<std::uint32_t>(node[1]);
+  if (image.slices != nullptr && node[HEADER + w] != NO_SLICES &&
+      slicedPartners(image.slices + node[HEADER + w], n, w, node + HEADER, q, t, first, hit))
+    return;
+#ifdef PACKED_SCAN_PACKED
+  if (std::uint64_t const* varying = packedVarying(image, node, w)) {
+    // Every pattern has the leaf's other mask bits.
+    std::uint32_t shared = 0;
+    for (std::uint32_t x = 0; x < w; ++x)
+      shared +=
+          static_cast<std::uint32_t>(__builtin_popcountll(q[x] & node[HEADER + x] & ~varying[x]));
+    if (shared >= t) {
+      for (std::uint32_t k = 0; k < n; ++k)
+        hit(first + k);
+      return;
+    }
+    const std::uint32_t packedQuery = packBits(q, varying, w);
+    for (std::uint32_t from = 0; from < n; from += 64)
+      forEachSetBitOf(sharingPacked(image.packed + first, n, from, packedQuery, t - shared),
+                      first + from, hit);
+    return;
+  }
+#endif
+  std::uint64_t const* block = image.patterns + static_cast<std::uint64_t>(w) * first;
+  for (std::uint32_t from = 0; from < n; from += 64)
+    forEachSetBitOf(sharing(block, n, w, from, q, t), first + from, hit);
+}
+
 template <unsigned W>
 std::uint32_t narrowWith(Image const& image, std::uint64_t const* q, std::uint32_t* hits,
                          std::uint64_t& visits, std::uint32_t indexed) {
@@ -150,36 +187,8 @@ std::uint32_t narrowWith(Image const& image, std::uint64_t const* q, std::uint32
       i = node[0];
       continue;
     }
-    const auto first = static_cast<std::uint32_t>(node[1]);
-    const auto hit = [&](std::uint64_t k) { hits[found++] = static_cast<std::uint32_t>(k); };
-    if (image.slices != nullptr && node[HEADER + w] != NO_SLICES &&
-        slicedPartners(image.slices + node[HEADER + w], n, w, node + HEADER, q, t, first, hit)) {
-      i = node[0];
-      continue;
-    }
-#ifdef PACKED_SCAN_PACKED
-    if (std::uint64_t const* varying = packedVarying(image, node, w)) {
-      // Every pattern has the leaf's other mask bits.
-      std::uint32_t shared = 0;
-      for (std::uint32_t x = 0; x < w; ++x)
-        shared +=
-            static_cast<std::uint32_t>(__builtin_popcountll(q[x] & node[HEADER + x] & ~varying[x]));
-      if (shared >= t) {
-        for (std::uint32_t k = 0; k < n; ++k)
-          hit(first + k);
-      } else {
-        const std::uint32_t packedQuery = packBits(q, varying, w);
-        for (std::uint32_t from = 0; from < n; from += 64)
-          forEachSetBitOf(sharingPacked(image.packed + first, n, from, packedQuery, t - shared),
-                          first + from, hit);
-      }
-      i = node[0];
-      continue;
-    }
-#endif
-    std::uint64_t const* block = image.patterns + static_cast<std::uint64_t>(w) * first;
-    for (std::uint32_t from = 0; from < n; from += 64)
-      forEachSetBitOf(sharing(block, n, w, from, q, t), first + from, hit);
+    leafPartners(image, node, n, w, q,
+                 [&](std::uint64_t k) { hits[found++] = static_cast<std::uint32_t>(k); });
     i = node[0];
   }
   visits = ops;
@@ -447,6 +456,69 @@ bool verifyFacesWith(Image const& image, Faces const& batch, std::uint64_t& foun
   nodeVisits = visits;
   patternTests = tests;
   return true;
+}
+
+// The queries walk the tree together, each counted as narrowWith counts it:
+// a node is visited by the queries that passed its ancestors, and a leaf's
+// patterns, in the cache once read, are tested by each that passes it.
+template <unsigned W>
+bool narrowQueriesWith(Image const& image, Queries const& batch, std::uint64_t& visits) {
+  const std::uint32_t w = W != 0 ? W : image.words;
+  std::uint64_t const* nodes = image.nodes;
+  // Per open level: the offset after its subtree and the queries that go
+  // below.
+  std::uint64_t* open = batch.open;
+  std::uint32_t depth = 1;
+  open[0] = image.end;
+  open[1] = (std::uint64_t(1) << batch.count) - 1;
+  for (std::uint32_t k = 0; k < batch.count; ++k)
+    batch.found[k] = 0;
+  std::uint64_t ops = 0;
+  for (std::uint64_t i = 0; i < image.end;) {
+    while (open[2 * depth - 2] <= i)
+      --depth;
+    const std::uint64_t active = open[2 * depth - 1];
+    std::uint64_t const* node = nodes + i;
+    ops += static_cast<std::uint64_t>(__builtin_popcountll(active));
+    const std::uint64_t pass =
+        sharingQueries(batch.byWord, w, node + HEADER, active, image.threshold);
+    if (pass == 0) {
+      i = node[0];
+      continue;
+    }
+    const auto n = static_cast<std::uint32_t>(node[1] >> 32);
+    if (n == NOT_A_LEAF) {
+      if (depth == batch.levels)
+        return false;
+      open[2 * depth] = node[0];
+      open[2 * depth + 1] = pass;
+      ++depth;
+      i += HEADER + w;
+      continue;
+    }
+    ops += std::uint64_t(n) * static_cast<std::uint64_t>(__builtin_popcountll(pass));
+    for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
+      const auto k = static_cast<std::uint32_t>(__builtin_ctzll(bits));
+      std::uint32_t* hits = batch.hits[k];
+      std::uint32_t& found = batch.found[k];
+      leafPartners(image, node, n, w, batch.queries[k],
+                   [&](std::uint64_t p) { hits[found++] = static_cast<std::uint32_t>(p); });
+    }
+    i = node[0];
+  }
+  visits = ops;
+  return true;
+}
+
+bool narrowQueriesAny(Image const& image, Queries const& batch, std::uint64_t& visits) {
+  switch (image.words) {
+  case 1:
+    return narrowQueriesWith<1>(image, batch, visits);
+  case 2:
+    return narrowQueriesWith<2>(image, batch, visits);
+  default:
+    return narrowQueriesWith<0>(image, batch, visits);
+  }
 }
 
 bool verifyFacesAny(Image const& image, Faces const& batch, std::uint64_t& found,

@@ -215,6 +215,47 @@ std::uint32_t PackedTree::partners(RayReference const& query,
   return n;
 }
 
+void PackedTree::partnersOf(RayReference const* const* queries, std::uint32_t count,
+                            std::vector<std::uint32_t>* hits, std::uint32_t* counts) const {
+  DD_ASSERT(count <= packed_scan::QUERY_BATCH);
+  if (!AVX512 || rowIndexed() || count < 2) {
+    for (std::uint32_t k = 0; k < count; ++k)
+      counts[k] = partners(*queries[k], hits[k]);
+    return;
+  }
+  const std::uint64_t w = mWordCount;
+  std::uint64_t const* words[packed_scan::QUERY_BATCH];
+  std::uint32_t* found[packed_scan::QUERY_BATCH];
+  thread_local std::vector<std::uint64_t> byWord;
+  byWord.assign(w * packed_scan::QUERY_BATCH, 0);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (hits[k].size() < mReferences.size())
+      hits[k].resize(mReferences.size());
+    found[k] = hits[k].data();
+    words[k] = queries[k]->bits().words();
+    for (std::uint64_t x = 0; x < w; ++x)
+      byWord[x * packed_scan::QUERY_BATCH + k] = words[k][x];
+  }
+  packed_scan::Image tree = image();
+  tree.patterns = leafPatterns();
+  // Room for the levels the search opens, grown where the tree is deeper.
+  thread_local std::vector<std::uint64_t> open(2 * 64);
+  std::uint64_t visits = 0;
+  for (;;) {
+    const packed_scan::Queries batch{byWord.data(),
+                                     words,
+                                     count,
+                                     found,
+                                     counts,
+                                     open.data(),
+                                     static_cast<std::uint32_t>(open.size() / 2)};
+    if (packed_scan::narrowQueriesAvx512(tree, batch, visits))
+      break;
+    open.resize(2 * open.size());
+  }
+  PreliminaryCondition::NARROWING_OPS += visits;
+}
+
 bool PackedTree::verificationTraverse(ExtVerificationCondition const& question) const {
   std::uint64_t nodes = 0;
   std::uint64_t tests = 0;

@@ -44,6 +44,20 @@ public:
   // AND the query's).
   template <class F> void searchFaces(RayReference const& query, F&& found) const;
 
+  // The narrowing search of each of count queries, at most
+  // packed_scan::QUERY_BATCH: hits[k] gets the partners of queries[k] as
+  // pattern indices in candidate order, counts[k] their number. With AVX-512
+  // the queries walk the image together.
+  void partnersOf(RayReference const* const* queries, std::uint32_t count,
+                  std::vector<std::uint32_t>* hits, std::uint32_t* counts) const;
+  // found(stored reference, its pattern, the pattern AND the query's) for the
+  // n partners of query at hits, in order.
+  template <class F>
+  void facesOf(RayReference const& query, std::uint32_t const* hits, std::uint32_t n,
+               F&& found) const;
+  // The stored reference of a pattern index.
+  RayReference const& reference(std::uint32_t index) const { return mReferences[index]; }
+
   // The verification search: does a stored pattern other than the pair's own
   // two contain the face?
   bool verificationTraverse(ExtVerificationCondition const& question) const;
@@ -140,12 +154,21 @@ template <class F> void PackedTree::searchPartners(RayReference const& query, F&
 template <class F> void PackedTree::searchFaces(RayReference const& query, F&& found) const {
   thread_local std::vector<std::uint32_t> hits;
   const std::uint32_t n = partners(query, hits);
+  facesOf(query, hits.data(), n, found);
+}
+
+template <class F>
+void PackedTree::facesOf(RayReference const& query, std::uint32_t const* hits, std::uint32_t n,
+                         F&& found) const {
   const std::uint64_t w = mWordCount;
   BitList face(w);
   const std::uint64_t* q = query.bits().words();
   // The patterns are read through the references, where the step keeps
-  // them: each is fetched while the partner before it is handled, and its
-  // list two partners ahead.
+  // them: each is fetched while the partner before it is handled, its list
+  // two partners ahead and its reference four ahead, so that no fetch waits
+  // for the one before.
+  for (std::uint32_t i = 0; i < n && i < 4; ++i)
+    __builtin_prefetch(&mReferences[hits[i]]);
   for (std::uint32_t i = 0; i < n && i < 2; ++i)
     __builtin_prefetch(mReferences[hits[i]].mPattern);
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -153,6 +176,8 @@ template <class F> void PackedTree::searchFaces(RayReference const& query, F&& f
       __builtin_prefetch(mReferences[hits[i + 1]].bits().words());
     if (i + 2 < n)
       __builtin_prefetch(mReferences[hits[i + 2]].mPattern);
+    if (i + 4 < n)
+      __builtin_prefetch(&mReferences[hits[i + 4]]);
     RayReference const& stored = mReferences[hits[i]];
     const std::uint64_t* p = stored.bits().words();
     for (std::uint64_t x = 0; x < w; ++x)
