@@ -225,4 +225,52 @@ TEST(PackedScan, PackedLeavesScanAsThePlainOnes) {
     }
 }
 
+// Queries narrowed together find what each finds alone, with the visits of
+// all summed: packed leaves, sliced ones and plain ones, batches of one to
+// eight queries, some reaching no leaf.
+TEST(PackedScan, QueriesNarrowedTogetherAsAlone) {
+  if (!avx512Runs()) {
+    std::cout << "[ SKIPPED  ] this processor does not run the AVX-512 scans\n";
+    return;
+  }
+  std::mt19937_64 random(37);
+  const std::vector<std::uint32_t> leaves = {0, 15, 16, 17, 33, 64, 65, 130, 700};
+  for (std::uint32_t words : {1u, 2u, 3u})
+    for (int trial = 0; trial < 24; ++trial) {
+      const auto threshold = static_cast<std::uint32_t>(30 * words + random() % (20 * words));
+      RandomImage tree(random, words, leaves, threshold, trial % 3 == 0 ? 0 : 20, trial % 2 == 0);
+      const std::uint32_t count = 1 + trial % QUERY_BATCH;
+      std::vector<std::uint64_t> queries(count * words), byWord(QUERY_BATCH * words, 0);
+      std::vector<std::uint64_t const*> query(count);
+      std::vector<std::vector<std::uint32_t>> hits(count, std::vector<std::uint32_t>(2000));
+      std::vector<std::uint32_t*> into(count);
+      std::vector<std::uint32_t> found(count);
+      std::uint64_t expectedVisits = 0;
+      for (std::uint32_t k = 0; k < count; ++k) {
+        for (std::uint32_t x = 0; x < words; ++x) {
+          queries[k * words + x] = k == 1 ? 0 : random() | random();
+          byWord[x * QUERY_BATCH + k] = queries[k * words + x];
+        }
+        query[k] = queries.data() + k * words;
+        into[k] = hits[k].data();
+      }
+      std::vector<std::uint64_t> open(2 * 64);
+      const Queries batch{byWord.data(), query.data(), count, into.data(),
+                          found.data(),  open.data(),  64};
+      std::uint64_t visits = 0;
+      ASSERT_TRUE(narrowQueriesAvx512(tree.image, batch, visits));
+      for (std::uint32_t k = 0; k < count; ++k) {
+        std::vector<std::uint32_t> alone(2000);
+        std::uint64_t aloneVisits = 0;
+        const std::uint32_t n = narrow(tree.image, query[k], alone.data(), aloneVisits);
+        expectedVisits += aloneVisits;
+        ASSERT_EQ(found[k], n);
+        alone.resize(n);
+        hits[k].resize(n);
+        ASSERT_EQ(hits[k], alone);
+      }
+      EXPECT_EQ(visits, expectedVisits);
+    }
+}
+
 } // namespace

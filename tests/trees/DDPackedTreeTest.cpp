@@ -92,6 +92,36 @@ void expectBatchesVerifyAsOneByOne(SearchTree const& tree, RayReferenceContainer
   EXPECT_TRUE(counts() == oneByOne);
 }
 
+// The queries narrowed a batch at a time find what each finds alone, with the
+// same counts summed.
+void expectBatchesNarrowAsOneByOne(SearchTree const& tree, RayReferenceContainer const& queries) {
+  PackedTree const& image = *tree.image();
+  std::vector<RayReference const*> all;
+  std::vector<std::vector<Ray const*>> expected;
+  resetCounters();
+  for (RayReference const& q : queries.references()) {
+    all.push_back(&q);
+    expected.emplace_back();
+    image.searchPartners(q, [&](RayReference const& r) { expected.back().push_back(r.mRay); });
+  }
+  const Counts oneByOne = counts();
+  resetCounters();
+  std::vector<std::uint32_t> hits[packed_scan::QUERY_BATCH];
+  std::uint32_t found[packed_scan::QUERY_BATCH];
+  for (std::size_t from = 0; from < all.size(); from += packed_scan::QUERY_BATCH) {
+    const auto count = static_cast<std::uint32_t>(
+        std::min<std::size_t>(packed_scan::QUERY_BATCH, all.size() - from));
+    image.partnersOf(all.data() + from, count, hits, found);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      std::vector<Ray const*> got;
+      for (std::uint32_t i = 0; i < found[k]; ++i)
+        got.push_back(image.reference(hits[k][i]).mRay);
+      EXPECT_EQ(got, expected[from + k]);
+    }
+  }
+  EXPECT_TRUE(counts() == oneByOne);
+}
+
 BitList randomPattern(std::mt19937& random, unsigned long words, unsigned bits, double density) {
   BitList p(words);
   std::bernoulli_distribution bit(density);
@@ -148,6 +178,7 @@ void searchesAsTheNodesDo() {
           ASSERT_NE(narrowing.image(), nullptr);
           ASSERT_NE(verification.image(), nullptr);
 
+          expectBatchesNarrowAsOneByOne(narrowing, querySet);
           for (RayReference const& q : querySet.references()) {
             expectNarrowsAsTheNodes(narrowing, *narrowingReference, q);
             expectBatchesVerifyAsOneByOne(verification, set, q);
@@ -424,6 +455,7 @@ void packedLeavesSearchAsTheNodesDo() {
             verificationNodes(set, set, querySet, settings, threshold, bits, words);
         ASSERT_NE(verification.image(), nullptr);
         EXPECT_EQ(verification.image()->packed(), PackedTree::vectorScans());
+        expectBatchesNarrowAsOneByOne(narrowing, querySet);
         for (RayReference const& q : querySet.references()) {
           expectNarrowsAsTheNodes(narrowing, *narrowingReference, q);
           expectBatchesVerifyAsOneByOne(verification, set, q);
@@ -477,7 +509,9 @@ TEST(PackedTree, ChainAsDeepAsThePatternsSearchesAsTheNodes) {
   nodes->preliminaryTraverse(all, expected);
   ASSERT_EQ(expected.size(), n);
   expectNarrowsAsTheNodes(tree, *nodes, all);
-  // Faces go down such a chain together as well.
+  // Queries and faces go down such a chain together as well.
+  const RayReferenceContainer some = container({pattern, stored[n / 2], stored[7]}, 300000);
+  expectBatchesNarrowAsOneByOne(tree, some);
   const SearchTree verification = verificationTree(set, set, query, settings, 1, n + 1, words);
   expectBatchesVerifyAsOneByOne(verification, set, all);
 }
