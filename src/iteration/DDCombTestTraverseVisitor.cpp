@@ -57,9 +57,9 @@ void CombTestTraverseVisitor::verifyBatches(PackedTree const& verTree, RayRefere
         createRay(mBatch->stored(j), ref);
     mBatch->clear();
   };
-  search([&](RayReference const& stored, BitList const&, BitList const& face) {
+  search([&](RayReference const& stored, std::uint64_t const* pattern, BitList const& face) {
     ++VerificationCondition::CANDIDATES;
-    mBatch->add(stored, face);
+    mBatch->add(stored, pattern, face);
     if (mBatch->full())
       verify();
   });
@@ -72,7 +72,12 @@ void CombTestTraverseVisitor::visit(RayReference const& ref) {
     return;
   mState = 2;
   if (PackedTree const* image = mVerTree->image()) {
-    verifyBatches(*image, ref, [&](auto&& found) { searchFaces(*mTree, ref, found); });
+    verifyBatches(*image, ref, [&](auto&& found) {
+      searchFaces(*mTree, ref,
+                  [&](RayReference const& stored, BitList const& pattern, BitList const& face) {
+                    found(stored, pattern.words(), face);
+                  });
+    });
     return;
   }
   searchFaces(*mTree, ref,

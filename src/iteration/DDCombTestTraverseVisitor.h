@@ -33,8 +33,8 @@ private:
   void visit(RayReference const& ref);
   // The queries kept, searched together, each then handled as visit does.
   void visitQueries(PackedTree const& tree);
-  // Verifies the faces that search(found) gives found(stored, pattern, face)
-  // a batch at a time, and makes the rays of the adjacent pairs.
+  // Verifies the faces that search(found) gives found(stored, its pattern's
+  // words, face) a batch at a time, and makes the rays of the adjacent pairs.
   template <class Search>
   void verifyBatches(PackedTree const& verTree, RayReference const& ref, Search search);
   // The verification question of a candidate pair, of patterns stored and

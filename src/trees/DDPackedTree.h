@@ -50,8 +50,8 @@ public:
   // the queries walk the image together.
   void partnersOf(RayReference const* const* queries, std::uint32_t count,
                   std::vector<std::uint32_t>* hits, std::uint32_t* counts) const;
-  // found(stored reference, its pattern, the pattern AND the query's) for the
-  // n partners of query at hits, in order.
+  // found(stored reference, its pattern's words, the pattern AND the
+  // query's) for the n partners of query at hits, in order.
   template <class F>
   void facesOf(RayReference const& query, std::uint32_t const* hits, std::uint32_t n,
                F&& found) const;
@@ -154,7 +154,25 @@ template <class F> void PackedTree::searchPartners(RayReference const& query, F&
 template <class F> void PackedTree::searchFaces(RayReference const& query, F&& found) const {
   thread_local std::vector<std::uint32_t> hits;
   const std::uint32_t n = partners(query, hits);
-  facesOf(query, hits.data(), n, found);
+  const std::uint64_t w = mWordCount;
+  BitList face(w);
+  const std::uint64_t* q = query.bits().words();
+  // The patterns are read through the references, where the step keeps
+  // them: each is fetched while the partner before it is handled, and its
+  // list two partners ahead.
+  for (std::uint32_t i = 0; i < n && i < 2; ++i)
+    __builtin_prefetch(mReferences[hits[i]].mPattern);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (i + 1 < n)
+      __builtin_prefetch(mReferences[hits[i + 1]].bits().words());
+    if (i + 2 < n)
+      __builtin_prefetch(mReferences[hits[i + 2]].mPattern);
+    RayReference const& stored = mReferences[hits[i]];
+    const std::uint64_t* p = stored.bits().words();
+    for (std::uint64_t x = 0; x < w; ++x)
+      face.words()[x] = p[x] & q[x];
+    found(stored, stored.bits(), static_cast<BitList const&>(face));
+  }
 }
 
 template <class F>
@@ -163,12 +181,16 @@ void PackedTree::facesOf(RayReference const& query, std::uint32_t const* hits, s
   const std::uint64_t w = mWordCount;
   BitList face(w);
   const std::uint64_t* q = query.bits().words();
-  // The patterns are read through the references, where the step keeps
-  // them: each is fetched while the partner before it is handled, its list
-  // two partners ahead and its reference four ahead, so that no fetch waits
-  // for the one before.
-  for (std::uint32_t i = 0; i < n && i < 4; ++i)
-    __builtin_prefetch(&mReferences[hits[i]]);
+  // Patterns of one word lie in the leaves in candidate order: read there,
+  // they leave the references alone, which the step keeps far apart.
+  if (std::uint64_t const* patterns = mWrittenPatterns.load(std::memory_order_acquire);
+      w == 1 && patterns != nullptr) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      face.words()[0] = patterns[hits[i]] & q[0];
+      found(mReferences[hits[i]], patterns + hits[i], static_cast<BitList const&>(face));
+    }
+    return;
+  }
   for (std::uint32_t i = 0; i < n && i < 2; ++i)
     __builtin_prefetch(mReferences[hits[i]].mPattern);
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -176,13 +198,11 @@ void PackedTree::facesOf(RayReference const& query, std::uint32_t const* hits, s
       __builtin_prefetch(mReferences[hits[i + 1]].bits().words());
     if (i + 2 < n)
       __builtin_prefetch(mReferences[hits[i + 2]].mPattern);
-    if (i + 4 < n)
-      __builtin_prefetch(&mReferences[hits[i + 4]]);
     RayReference const& stored = mReferences[hits[i]];
     const std::uint64_t* p = stored.bits().words();
     for (std::uint64_t x = 0; x < w; ++x)
       face.words()[x] = p[x] & q[x];
-    found(stored, stored.bits(), static_cast<BitList const&>(face));
+    found(stored, p, static_cast<BitList const&>(face));
   }
 }
 

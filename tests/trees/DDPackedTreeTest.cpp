@@ -83,7 +83,7 @@ void expectBatchesVerifyAsOneByOne(SearchTree const& tree, RayReferenceContainer
   };
   for (RayReference const& stored : set.references()) {
     const EdgeCandidate pair(stored, q);
-    batch.add(stored, pair.mCommon);
+    batch.add(stored, stored.bits().words(), pair.mCommon);
     if (batch.full())
       verify();
   }
@@ -93,7 +93,7 @@ void expectBatchesVerifyAsOneByOne(SearchTree const& tree, RayReferenceContainer
 }
 
 // The queries narrowed a batch at a time find what each finds alone, with the
-// same counts summed.
+// same counts summed, and the same faces.
 void expectBatchesNarrowAsOneByOne(SearchTree const& tree, RayReferenceContainer const& queries) {
   PackedTree const& image = *tree.image();
   std::vector<RayReference const*> all;
@@ -117,6 +117,20 @@ void expectBatchesNarrowAsOneByOne(SearchTree const& tree, RayReferenceContainer
       for (std::uint32_t i = 0; i < found[k]; ++i)
         got.push_back(image.reference(hits[k][i]).mRay);
       EXPECT_EQ(got, expected[from + k]);
+      // Their faces, with the patterns read where the image keeps them.
+      RayReference const& q = *all[from + k];
+      std::size_t i = 0;
+      image.facesOf(
+          q, hits[k].data(), found[k],
+          [&](RayReference const& stored, std::uint64_t const* pattern, BitList const& face) {
+            ASSERT_LT(i, got.size());
+            EXPECT_EQ(stored.mRay, got[i++]);
+            EXPECT_TRUE(equalWords(pattern, stored.bits().words(), image.wordCount()));
+            BitList common(image.wordCount());
+            common.assignAnd(stored.bits(), q.bits());
+            EXPECT_TRUE(equalWords(face.words(), common.words(), image.wordCount()));
+          });
+      EXPECT_EQ(i, got.size());
     }
   }
   EXPECT_TRUE(counts() == oneByOne);
