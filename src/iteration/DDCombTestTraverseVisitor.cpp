@@ -1,5 +1,7 @@
 #include "iteration/DDCombTestTraverseVisitor.h"
 
+#include <array>
+
 #include "trees/DDTreeSearch.h"
 #include "trees/DDVerificationCondition.h"
 
@@ -23,12 +25,14 @@ void CombTestTraverseVisitor::onFinish() {
 }
 
 void CombTestTraverseVisitor::visitQueries(PackedTree const& tree) {
+  // Room for every partner of each query, kept from step to step.
+  thread_local std::array<std::vector<std::uint32_t>, packed_scan::QUERY_BATCH> partners;
   std::uint32_t counts[packed_scan::QUERY_BATCH];
-  tree.partnersOf(mQueries.data(), static_cast<std::uint32_t>(mQueries.size()), mHits.data(),
+  tree.partnersOf(mQueries.data(), static_cast<std::uint32_t>(mQueries.size()), partners.data(),
                   counts);
   for (std::size_t k = 0; k < mQueries.size(); ++k) {
     RayReference const& ref = *mQueries[k];
-    std::uint32_t const* hits = mHits[k].data();
+    std::uint32_t const* hits = partners[k].data();
     mState = 2;
     // A negative ray with exactly d - 1 zero rows is adjacent to every
     // candidate, as acceptAllIfNondegenerate says.

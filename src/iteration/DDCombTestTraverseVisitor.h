@@ -5,7 +5,6 @@
 #include "trees/DDFaceBatch.h"
 #include "trees/DDVerificationCondition.h"
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -45,9 +44,8 @@ private:
   std::optional<ExtVerificationCondition> mQuestion;
   // The pairs of the query being searched, where the tree is an image.
   std::optional<FaceBatch> mBatch;
-  // The queries kept for the next batch and their partners.
+  // The queries kept for the next batch.
   std::vector<RayReference const*> mQueries;
-  std::array<std::vector<std::uint32_t>, packed_scan::QUERY_BATCH> mHits;
 };
 
 } // namespace double_description
