@@ -194,6 +194,13 @@ std::uint64_t sharingPacked(std::uint32_t const* packed, std::uint32_t count, st
   const std::uint32_t n = span(count, from);
   const __m512i q = _mm512_set1_epi32(static_cast<int>(query));
   const __m512i least = _mm512_set1_epi32(static_cast<int>(need));
+  const auto at = [&](std::uint32_t j) {
+    return static_cast<std::uint64_t>(_mm512_cmpge_epu32_mask(
+        _mm512_popcnt_epi32(_mm512_and_si512(_mm512_loadu_si512(packed + from + j), q)), least));
+  };
+  // Whole spans unrolled, so that each mask lands by a fixed shift.
+  if (n == 64)
+    return at(0) | at(16) << 16 | at(32) << 32 | at(48) << 48;
   std::uint64_t result = 0;
   for (std::uint32_t j = 0; j < n; j += 16) {
     const __mmask16 lanes = packedLanesOf(n - j);
@@ -208,6 +215,14 @@ std::uint64_t containingPacked(std::uint32_t const* packed, std::uint32_t count,
                                std::uint32_t face) {
   const std::uint32_t n = span(count, from);
   const __m512i f = _mm512_set1_epi32(static_cast<int>(face));
+  const auto at = [&](std::uint32_t j) {
+    const __m512i p = _mm512_loadu_si512(packed + from + j);
+    const __m512i missing = _mm512_ternarylogic_epi32(f, p, p, 0x30);
+    return static_cast<std::uint64_t>(_mm512_testn_epi32_mask(missing, missing));
+  };
+  // Whole spans unrolled, so that each mask lands by a fixed shift.
+  if (n == 64)
+    return at(0) | at(16) << 16 | at(32) << 32 | at(48) << 48;
   std::uint64_t result = 0;
   for (std::uint32_t j = 0; j < n; j += 16) {
     const __mmask16 lanes = packedLanesOf(n - j);

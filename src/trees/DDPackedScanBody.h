@@ -64,6 +64,23 @@ std::uint64_t const* packedVarying(Image const& image, std::uint64_t const* node
   const std::uint64_t at = node[HEADER + w + (image.slices != nullptr ? 1 : 0)];
   return at == NOT_PACKED ? nullptr : image.varying + at;
 }
+
+// pattern as a pattern of a packed leaf of this mask and these differing bits
+// would be packed: the leaf's patterns equal to it are those of that packed
+// word, where it has the leaf's other mask bits and no bit outside the mask;
+// where not, none is.
+struct PackedPattern {
+  bool fits;
+  std::uint32_t packed;
+  bool is(std::uint32_t p) const { return fits && packed == p; }
+};
+PackedPattern packedPattern(std::uint64_t const* pattern, std::uint64_t const* mask,
+                            std::uint64_t const* varying, std::uint32_t w) {
+  bool fits = true;
+  for (std::uint32_t x = 0; x < w; ++x)
+    fits = fits && (pattern[x] & ~varying[x]) == (mask[x] & ~varying[x]);
+  return {fits, packBits(pattern, varying, w)};
+}
 #endif
 
 // The partners of query in a leaf with slices, hit(pattern index) for each in
@@ -247,13 +264,16 @@ bool leafHas(Image const& image, std::uint64_t const* node, std::uint32_t n, std
   if (std::uint64_t const* varying = packedVarying(image, node, w)) {
     // The face is within the mask, and so holds only bits that every
     // pattern has besides the differing ones.
+    // The pair's patterns compared packed too, without reading the leaf's.
     std::uint32_t const* packed = image.packed + static_cast<std::uint32_t>(node[1]);
     const std::uint32_t packedFace = packBits(face, varying, w);
+    const PackedPattern first = packedPattern(firstPair, node + HEADER, varying, w);
+    const PackedPattern second = packedPattern(secondPair, node + HEADER, varying, w);
     for (std::uint32_t from = 0; from < n && !found; from += 64)
       for (std::uint64_t bits = containingPacked(packed, n, from, packedFace); bits != 0;
            bits &= bits - 1) {
         const std::uint32_t k = from + static_cast<std::uint32_t>(__builtin_ctzll(bits));
-        if (otherThanPair(block, n, w, k, firstPair, secondPair)) {
+        if (!first.is(packed[k]) && !second.is(packed[k])) {
           found = true;
           at = k;
           break;
@@ -369,20 +389,20 @@ std::uint64_t packedLeafFaces(Image const& image, std::uint64_t const* node, std
     least = size < least ? size : least;
   }
   const auto first = static_cast<std::uint32_t>(node[1]);
-  std::uint64_t const* block = image.patterns + static_cast<std::uint64_t>(w) * first;
   const std::uint32_t count =
       keepPacked(image.packed + first, n, all, any, least, batch.kept, batch.keptIndex);
+  const PackedPattern second = packedPattern(batch.second, node + HEADER, varying, w);
   std::uint64_t found = 0;
   for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
     const auto j = static_cast<std::uint32_t>(__builtin_ctzll(bits));
     std::uint32_t at = n;
+    const PackedPattern pair = packedPattern(batch.firsts[j], node + HEADER, varying, w);
     for (std::uint32_t from = 0; from < count && at == n; from += 64)
       for (std::uint64_t hits = containingPacked(batch.kept, count, from, faces[j]); hits != 0;
            hits &= hits - 1) {
-        const std::uint32_t k =
-            batch.keptIndex[from + static_cast<std::uint32_t>(__builtin_ctzll(hits))];
-        if (otherThanPair(block, n, w, k, batch.firsts[j], batch.second)) {
-          at = k;
+        const std::uint32_t i = from + static_cast<std::uint32_t>(__builtin_ctzll(hits));
+        if (!pair.is(batch.kept[i]) && !second.is(batch.kept[i])) {
+          at = batch.keptIndex[i];
           break;
         }
       }
