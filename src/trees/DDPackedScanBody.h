@@ -124,6 +124,31 @@ bool slicedPartners(std::uint64_t const* common, std::uint32_t n, std::uint32_t 
   return true;
 }
 
+#ifdef PACKED_SCAN_PACKED
+// hit(pattern index) for the partners of q in the packed leaf at node, of n
+// patterns differing in varying, in order.
+template <class Hit>
+void packedPartners(Image const& image, std::uint64_t const* node, std::uint32_t n, std::uint32_t w,
+                    std::uint64_t const* varying, std::uint64_t const* q, Hit hit) {
+  const std::uint32_t t = image.threshold;
+  const auto first = static_cast<std::uint32_t>(node[1]);
+  // Every pattern has the leaf's other mask bits.
+  std::uint32_t shared = 0;
+  for (std::uint32_t x = 0; x < w; ++x)
+    shared +=
+        static_cast<std::uint32_t>(__builtin_popcountll(q[x] & node[HEADER + x] & ~varying[x]));
+  if (shared >= t) {
+    for (std::uint32_t k = 0; k < n; ++k)
+      hit(first + k);
+    return;
+  }
+  const std::uint32_t packedQuery = packBits(q, varying, w);
+  for (std::uint32_t from = 0; from < n; from += 64)
+    forEachSetBitOf(sharingPacked(image.packed + first, n, from, packedQuery, t - shared),
+                    first + from, hit);
+}
+#endif
+
 // hit(pattern index) for the partners of q in the leaf at node, of n
 // patterns, in order.
 template <class Hit>
@@ -136,20 +161,7 @@ void leafPartners(Image const& image, std::uint64_t const* node, std::uint32_t n
     return;
 #ifdef PACKED_SCAN_PACKED
   if (std::uint64_t const* varying = packedVarying(image, node, w)) {
-    // Every pattern has the leaf's other mask bits.
-    std::uint32_t shared = 0;
-    for (std::uint32_t x = 0; x < w; ++x)
-      shared +=
-          static_cast<std::uint32_t>(__builtin_popcountll(q[x] & node[HEADER + x] & ~varying[x]));
-    if (shared >= t) {
-      for (std::uint32_t k = 0; k < n; ++k)
-        hit(first + k);
-      return;
-    }
-    const std::uint32_t packedQuery = packBits(q, varying, w);
-    for (std::uint32_t from = 0; from < n; from += 64)
-      forEachSetBitOf(sharingPacked(image.packed + first, n, from, packedQuery, t - shared),
-                      first + from, hit);
+    packedPartners(image, node, n, w, varying, q, hit);
     return;
   }
 #endif
@@ -204,8 +216,25 @@ std::uint32_t narrowWith(Image const& image, std::uint64_t const* q, std::uint32
       i = node[0];
       continue;
     }
-    leafPartners(image, node, n, w, q,
-                 [&](std::uint64_t k) { hits[found++] = static_cast<std::uint32_t>(k); });
+    // leafPartners written out, as before the batch walk shared it: the walk
+    // of one query measured a little quicker so.
+    const auto first = static_cast<std::uint32_t>(node[1]);
+    const auto hit = [&](std::uint64_t k) { hits[found++] = static_cast<std::uint32_t>(k); };
+    if (image.slices != nullptr && node[HEADER + w] != NO_SLICES &&
+        slicedPartners(image.slices + node[HEADER + w], n, w, node + HEADER, q, t, first, hit)) {
+      i = node[0];
+      continue;
+    }
+#ifdef PACKED_SCAN_PACKED
+    if (std::uint64_t const* varying = packedVarying(image, node, w)) {
+      packedPartners(image, node, n, w, varying, q, hit);
+      i = node[0];
+      continue;
+    }
+#endif
+    std::uint64_t const* block = image.patterns + static_cast<std::uint64_t>(w) * first;
+    for (std::uint32_t from = 0; from < n; from += 64)
+      forEachSetBitOf(sharing(block, n, w, from, q, t), first + from, hit);
     i = node[0];
   }
   visits = ops;
