@@ -147,6 +147,16 @@ void packedPartners(Image const& image, std::uint64_t const* node, std::uint32_t
     forEachSetBitOf(sharingPacked(image.packed + first, n, from, packedQuery, t - shared),
                     first + from, hit);
 }
+
+// The partners of q in the packed leaf at node, of n patterns, appended to
+// hits from found. Kept out of the walk of one query, whose node loop
+// compiles as tight as before packed leaves only so.
+[[gnu::noinline]] void packedLeafPartners(Image const& image, std::uint64_t const* node,
+                                          std::uint32_t n, std::uint32_t w, std::uint64_t const* q,
+                                          std::uint32_t* hits, std::uint32_t& found) {
+  packedPartners(image, node, n, w, packedVarying(image, node, w), q,
+                 [&](std::uint64_t k) { hits[found++] = static_cast<std::uint32_t>(k); });
+}
 #endif
 
 // hit(pattern index) for the partners of q in the leaf at node, of n
@@ -226,8 +236,9 @@ std::uint32_t narrowWith(Image const& image, std::uint64_t const* q, std::uint32
       continue;
     }
 #ifdef PACKED_SCAN_PACKED
-    if (std::uint64_t const* varying = packedVarying(image, node, w)) {
-      packedPartners(image, node, n, w, varying, q, hit);
+    if (image.packed != nullptr &&
+        node[HEADER + w + (image.slices != nullptr ? 1 : 0)] != NOT_PACKED) {
+      packedLeafPartners(image, node, n, w, q, hits, found);
       i = node[0];
       continue;
     }
