@@ -6,6 +6,7 @@
 #include "trees/DDVerificationCondition.h"
 
 #include <optional>
+#include <vector>
 
 namespace double_description {
 
@@ -19,11 +20,22 @@ public:
       : SingleSetTraverseVisitor(tree, threshold, step, rowCount, cache), mVerTree(verTree) {}
   ~CombTestTraverseVisitor() override = default;
 
+  // Where both trees are images, the queries are searched a batch at a time
+  // and their rays made, in order, by the end of the batch: onFinish ends the
+  // last one.
   void onVisit(RayReference const& ref) override;
+  void onFinish() override;
 
   SearchTree const* mVerTree;
 
 private:
+  void visit(RayReference const& ref);
+  // The queries kept, searched together, each then handled as visit does.
+  void visitQueries(PackedTree const& tree);
+  // Verifies the faces that search(found) gives found(stored, its pattern's
+  // words, face) a batch at a time, and makes the rays of the adjacent pairs.
+  template <class Search>
+  void verifyBatches(PackedTree const& verTree, RayReference const& ref, Search search);
   // The verification question of a candidate pair, of patterns stored and
   // query with the common face, rewritten in place for each pair.
   ExtVerificationCondition& question(BitList const& stored, BitList const& query,
@@ -32,6 +44,8 @@ private:
   std::optional<ExtVerificationCondition> mQuestion;
   // The pairs of the query being searched, where the tree is an image.
   std::optional<FaceBatch> mBatch;
+  // The queries kept for the next batch.
+  std::vector<RayReference const*> mQueries;
 };
 
 } // namespace double_description

@@ -21,9 +21,10 @@ public:
   explicit FaceBatch(std::uint64_t words)
       : mWords(words), mFaces(CAPACITY * words), mByWord(CAPACITY * words) {}
 
-  // Adds the face of the pair of stored and the query; the first words of
-  // face are read.
-  void add(RayReference const& stored, BitList const& face) {
+  // Adds the face of the pair of stored, of pattern words pattern, and the
+  // query; the first words of face are read. The pattern must outlive the
+  // batch's searches.
+  void add(RayReference const& stored, std::uint64_t const* pattern, BitList const& face) {
     DD_ASSERT(mStored.size() < CAPACITY && face.wordCount() >= mWords);
     const std::uint64_t j = mStored.size();
     for (std::uint64_t x = 0; x < mWords; ++x) {
@@ -31,7 +32,7 @@ public:
       mByWord[x * CAPACITY + j] = face.words()[x];
     }
     mStored.push_back(&stored);
-    mFirsts.push_back(stored.bits().words());
+    mFirsts.push_back(pattern);
   }
   void clear() {
     mStored.clear();
@@ -44,9 +45,10 @@ public:
   RayReference const& stored(std::uint32_t j) const { return *mStored[j]; }
 
   // The batch for the searches, second the query's pattern, without room
-  // for the search's levels.
+  // for the search's levels and kept patterns.
   packed_scan::Faces faces(BitList const& second) const {
-    return {mFaces.data(), mByWord.data(), mFirsts.data(), second.words(), size(), nullptr, 0};
+    return {mFaces.data(), mByWord.data(), mFirsts.data(), second.words(), size(), nullptr, 0,
+            nullptr,       nullptr};
   }
 
 private:

@@ -206,7 +206,8 @@ bool avx512Runs() {
 #ifdef REDIVEZ_AVX512_SCANS
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vpopcntdq") && __builtin_cpu_supports("popcnt");
+         __builtin_cpu_supports("avx512vpopcntdq") && __builtin_cpu_supports("popcnt") &&
+         __builtin_cpu_supports("bmi2");
 #else
   return false;
 #endif

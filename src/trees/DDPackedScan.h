@@ -28,6 +28,14 @@ namespace packed_scan {
 // j tells whether pattern 64 * (SLICE_CHUNK * j + i) + k has bit c. A chunk
 // keeps its 64 * words positions together (position c at chunk + c *
 // SLICE_CHUNK); with slices aligned to 64 bytes, each is one cache line.
+// Packed leaves: in an image with packed patterns, every leaf ends with a
+// pack word (after its slice word, if any): where the leaf holds at least
+// PACK_MIN patterns and they differ in at most PACK_BITS bits, the offset in
+// varying of those bits (words words), else NOT_PACKED. The mask of a packed
+// leaf is the union of its patterns, so those hold the leaf's other mask bits
+// all; pattern k's differing bits, gathered word by word into the low bits,
+// are packed[k]: the leaf's patterns sixteen to an AVX-512 register. Only the
+// AVX-512 scans read them.
 struct Image {
   std::uint64_t const* nodes;
   std::uint64_t end;             // offset after the last node
@@ -36,7 +44,13 @@ struct Image {
   std::uint32_t words;
   std::uint32_t threshold;
   struct RowIndex const* rows; // null: patterns too dense for one
+  std::uint32_t const* packed; // null: leaves have no pack word
+  std::uint64_t const* varying;
 };
+
+constexpr std::uint32_t PACK_BITS = 32;
+constexpr std::uint32_t PACK_MIN = 16;
+constexpr std::uint64_t NOT_PACKED = ~std::uint64_t(0);
 
 // For images of sparse patterns: per bit position the increasing indices of
 // the patterns with that bit (byRow[rowStarts[c]] up to rowStarts[c + 1]),
@@ -58,6 +72,13 @@ struct RowIndex {
 constexpr std::uint32_t INDEX_GAIN = 8;
 constexpr std::uint32_t NOT_INDEXED = ~0u;
 std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, std::uint32_t* hits);
+
+// Whether the count word-major patterns of words words at block, whose union
+// is mask, differ in at most PACK_BITS bits; if so, those bits into varying
+// and the patterns packed to them into packed. Compiled for AVX-512 alone:
+// only to be called where avx512Runs.
+bool packLeaf(std::uint64_t const* block, std::uint32_t count, std::uint32_t words,
+              std::uint64_t const* mask, std::uint64_t* varying, std::uint32_t* packed);
 
 // Slice words of a position per chunk: 512 patterns, one AVX-512 register.
 constexpr std::uint32_t SLICE_CHUNK = 8;
@@ -103,7 +124,9 @@ bool verify(Image const& image, std::uint64_t const* face, std::uint64_t const* 
 // FACE_BATCH, of words words; face j at faces + j * words and word by word in
 // byWord (word x at x * FACE_BATCH + j, room for FACE_BATCH faces), the
 // pair's patterns firsts[j] and second. open: room for levels pairs of
-// words, one per open level of the search.
+// words, one per open level of the search; kept and keptIndex: room for the
+// patterns of the image's largest leaf and 16 more each, where it has packed
+// leaves.
 constexpr std::uint32_t FACE_BATCH = 64;
 struct Faces {
   std::uint64_t const* faces;
@@ -111,6 +134,24 @@ struct Faces {
   std::uint64_t const* const* firsts;
   std::uint64_t const* second;
   std::uint32_t count;
+  std::uint64_t* open;
+  std::uint32_t levels;
+  std::uint32_t* kept;
+  std::uint32_t* keptIndex;
+};
+
+// Queries for narrowQueriesAvx512: count of them, at most QUERY_BATCH, of
+// words words, query k at queries[k] and word by word in byWord (word x at
+// x * QUERY_BATCH + k); hits[k] has room for every pattern of the image and
+// gets the partners of query k as narrow writes them, found[k] their number.
+// open: room for levels pairs of words, one per open level of the search.
+constexpr std::uint32_t QUERY_BATCH = 8;
+struct Queries {
+  std::uint64_t const* byWord;
+  std::uint64_t const* const* queries;
+  std::uint32_t count;
+  std::uint32_t* const* hits;
+  std::uint32_t* found;
   std::uint64_t* open;
   std::uint32_t levels;
 };
@@ -129,6 +170,13 @@ bool verifyAvx512(Image const& image, std::uint64_t const* face, std::uint64_t c
 // open.
 bool verifyFacesAvx512(Image const& image, Faces const& batch, std::uint64_t& found,
                        std::uint64_t& nodes, std::uint64_t& tests);
+// The narrowing search for a batch of queries at once, on an image without
+// row index, compiled for AVX-512 alone: visits gets the node and pattern
+// visits of all, as narrow counts them for each. The queries go down the tree
+// together, so that a node's mask is read once for all and a leaf's patterns
+// stay cached for every query that reaches it. False, having set nothing
+// but found, where the tree has more levels than the room in open.
+bool narrowQueriesAvx512(Image const& image, Queries const& batch, std::uint64_t& visits);
 // Whether the AVX-512 searches were built and this processor runs them;
 // compiled for every processor.
 bool avx512Runs();

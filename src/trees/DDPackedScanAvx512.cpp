@@ -1,9 +1,10 @@
-// Compiled with AVX-512 and its population count enabled (see the build):
-// the leaf scans take eight patterns per instruction. Nothing here may be
-// shared with other files, or it could run on processors without AVX-512.
+// Compiled with AVX-512, its population count and BMI2 enabled (see the
+// build): the leaf scans take eight patterns per instruction, sixteen where
+// they are packed. Nothing here may be shared with other files, or it could
+// run on processors without AVX-512.
 #include "trees/DDPackedScan.h"
 
-#if defined(__AVX512F__) && defined(__AVX512VPOPCNTDQ__)
+#if defined(__AVX512F__) && defined(__AVX512VPOPCNTDQ__) && defined(__BMI2__)
 
 #include <immintrin.h>
 
@@ -160,7 +161,109 @@ std::uint64_t passing(std::uint64_t const* byWord, std::uint32_t words, std::uin
   return pass;
 }
 
+std::uint64_t sharingQueries(std::uint64_t const* byWord, std::uint32_t words,
+                             std::uint64_t const* mask, std::uint64_t active,
+                             std::uint32_t threshold) {
+  __m512i shared = _mm512_setzero_si512();
+  for (std::uint32_t x = 0; x < words; ++x)
+    shared = _mm512_add_epi64(shared, _mm512_popcnt_epi64(_mm512_and_si512(
+                                          _mm512_loadu_si512(byWord + x * QUERY_BATCH),
+                                          _mm512_set1_epi64(static_cast<long long>(mask[x])))));
+  // Pattern sizes are 16-bit counts.
+  shared = _mm512_and_si512(shared, _mm512_set1_epi64(0xFFFF));
+  return _mm512_mask_cmpge_epu64_mask(static_cast<__mmask8>(active), shared,
+                                      _mm512_set1_epi64(threshold));
+}
+
+std::uint32_t packBits(std::uint64_t const* x, std::uint64_t const* varying, std::uint32_t words) {
+  std::uint64_t packed = 0;
+  std::uint32_t shift = 0;
+  for (std::uint32_t w = 0; w < words; ++w) {
+    packed |= _pext_u64(x[w], varying[w]) << shift;
+    shift += static_cast<std::uint32_t>(__builtin_popcountll(varying[w]));
+  }
+  return static_cast<std::uint32_t>(packed);
+}
+
+__mmask16 packedLanesOf(std::uint32_t left) {
+  return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
+}
+
+std::uint64_t sharingPacked(std::uint32_t const* packed, std::uint32_t count, std::uint32_t from,
+                            std::uint32_t query, std::uint32_t need) {
+  const std::uint32_t n = span(count, from);
+  const __m512i q = _mm512_set1_epi32(static_cast<int>(query));
+  const __m512i least = _mm512_set1_epi32(static_cast<int>(need));
+  const auto at = [&](std::uint32_t j) {
+    return static_cast<std::uint64_t>(_mm512_cmpge_epu32_mask(
+        _mm512_popcnt_epi32(_mm512_and_si512(_mm512_loadu_si512(packed + from + j), q)), least));
+  };
+  // Whole spans unrolled, so that each mask lands by a fixed shift.
+  if (n == 64)
+    return at(0) | at(16) << 16 | at(32) << 32 | at(48) << 48;
+  std::uint64_t result = 0;
+  for (std::uint32_t j = 0; j < n; j += 16) {
+    const __mmask16 lanes = packedLanesOf(n - j);
+    const __m512i shared = _mm512_popcnt_epi32(
+        _mm512_and_si512(_mm512_maskz_loadu_epi32(lanes, packed + from + j), q));
+    result |= static_cast<std::uint64_t>(_mm512_mask_cmpge_epu32_mask(lanes, shared, least)) << j;
+  }
+  return result;
+}
+
+std::uint64_t containingPacked(std::uint32_t const* packed, std::uint32_t count, std::uint32_t from,
+                               std::uint32_t face) {
+  const std::uint32_t n = span(count, from);
+  const __m512i f = _mm512_set1_epi32(static_cast<int>(face));
+  const auto at = [&](std::uint32_t j) {
+    const __m512i p = _mm512_loadu_si512(packed + from + j);
+    const __m512i missing = _mm512_ternarylogic_epi32(f, p, p, 0x30);
+    return static_cast<std::uint64_t>(_mm512_testn_epi32_mask(missing, missing));
+  };
+  // Whole spans unrolled, so that each mask lands by a fixed shift.
+  if (n == 64)
+    return at(0) | at(16) << 16 | at(32) << 32 | at(48) << 48;
+  std::uint64_t result = 0;
+  for (std::uint32_t j = 0; j < n; j += 16) {
+    const __mmask16 lanes = packedLanesOf(n - j);
+    const __m512i p = _mm512_maskz_loadu_epi32(lanes, packed + from + j);
+    // f AND NOT p
+    const __m512i missing = _mm512_ternarylogic_epi32(f, p, p, 0x30);
+    result |= static_cast<std::uint64_t>(_mm512_mask_testn_epi32_mask(lanes, missing, missing))
+              << j;
+  }
+  return result;
+}
+
+std::uint32_t keepPacked(std::uint32_t const* packed, std::uint32_t count, std::uint32_t all,
+                         std::uint32_t any, std::uint32_t need, std::uint32_t* kept,
+                         std::uint32_t* keptIndex) {
+  const __m512i a = _mm512_set1_epi32(static_cast<int>(all));
+  const __m512i b = _mm512_set1_epi32(static_cast<int>(any));
+  const __m512i least = _mm512_set1_epi32(static_cast<int>(need));
+  const __m512i sixteen = _mm512_set1_epi32(16);
+  __m512i index = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  std::uint32_t n = 0;
+  for (std::uint32_t j = 0; j < count; j += 16, index = _mm512_add_epi32(index, sixteen)) {
+    const __mmask16 lanes = packedLanesOf(count - j);
+    const __m512i p = _mm512_maskz_loadu_epi32(lanes, packed + j);
+    const __m512i missing = _mm512_ternarylogic_epi32(a, p, p, 0x30);
+    const __mmask16 keep =
+        _mm512_mask_testn_epi32_mask(lanes, missing, missing) &
+        _mm512_cmpge_epu32_mask(_mm512_popcnt_epi32(_mm512_and_si512(p, b)), least);
+    if (keep == 0)
+      continue;
+    // Compressed in the register and stored whole: quicker than a
+    // compressing store.
+    _mm512_storeu_si512(kept + n, _mm512_maskz_compress_epi32(keep, p));
+    _mm512_storeu_si512(keptIndex + n, _mm512_maskz_compress_epi32(keep, index));
+    n += static_cast<std::uint32_t>(__builtin_popcount(keep));
+  }
+  return n;
+}
+
 #define PACKED_SCAN_FACES
+#define PACKED_SCAN_PACKED
 #include "trees/DDPackedScanBody.h"
 
 } // namespace
@@ -178,6 +281,34 @@ bool verifyAvx512(Image const& image, std::uint64_t const* face, std::uint64_t c
 bool verifyFacesAvx512(Image const& image, Faces const& batch, std::uint64_t& found,
                        std::uint64_t& nodes, std::uint64_t& tests) {
   return verifyFacesAny(image, batch, found, nodes, tests);
+}
+
+bool narrowQueriesAvx512(Image const& image, Queries const& batch, std::uint64_t& visits) {
+  return narrowQueriesAny(image, batch, visits);
+}
+
+bool packLeaf(std::uint64_t const* block, std::uint32_t count, std::uint32_t words,
+              std::uint64_t const* mask, std::uint64_t* varying, std::uint32_t* packed) {
+  std::uint32_t bits = 0;
+  for (std::uint32_t w = 0; w < words; ++w) {
+    std::uint64_t common = ~std::uint64_t(0);
+    for (std::uint32_t k = 0; k < count; ++k)
+      common &= block[w * count + k];
+    varying[w] = mask[w] & ~common;
+    bits += static_cast<std::uint32_t>(__builtin_popcountll(varying[w]));
+    if (bits > PACK_BITS)
+      return false;
+  }
+  for (std::uint32_t k = 0; k < count; ++k) {
+    std::uint64_t p = 0;
+    std::uint32_t shift = 0;
+    for (std::uint32_t w = 0; w < words; ++w) {
+      p |= _pext_u64(block[w * count + k], varying[w]) << shift;
+      shift += static_cast<std::uint32_t>(__builtin_popcountll(varying[w]));
+    }
+    packed[k] = static_cast<std::uint32_t>(p);
+  }
+  return true;
 }
 
 } // namespace packed_scan
@@ -200,6 +331,13 @@ bool verifyAvx512(Image const& image, std::uint64_t const* face, std::uint64_t c
 }
 
 bool verifyFacesAvx512(Image const&, Faces const&, std::uint64_t&, std::uint64_t&, std::uint64_t&) {
+  return false;
+}
+
+bool narrowQueriesAvx512(Image const&, Queries const&, std::uint64_t&) { return false; }
+
+bool packLeaf(std::uint64_t const*, std::uint32_t, std::uint32_t, std::uint64_t const*,
+              std::uint64_t*, std::uint32_t*) {
   return false;
 }
 

@@ -15,7 +15,22 @@
 // words, the last masked by tail, into out; and, where it defines
 // PACKED_SCAN_FACES for the search of a batch of faces,
 //   std::uint64_t passing(byWord, words, mask, active),
-// the faces of a batch among active (bit j for face j) that mask contains.
+// the faces of a batch among active (bit j for face j) that mask contains,
+//   std::uint64_t sharingQueries(byWord, words, mask, active, threshold),
+// the queries of a batch among active that share at least threshold bits
+// with mask;
+// where it defines PACKED_SCAN_PACKED for leaves with packed words,
+//   std::uint32_t packBits(x, varying, words),
+// x's bits of varying gathered as packLeaf packs a pattern, and the scans of
+// up to 64 packed patterns of a leaf (bit j for pattern from + j)
+//   std::uint64_t sharingPacked(packed, count, from, query, need) and
+//   std::uint64_t containingPacked(packed, count, from, face),
+// those with at least need bits of the packed query and those that contain
+// the packed face, and
+//   std::uint32_t keepPacked(packed, count, all, any, need, kept, keptIndex),
+// the patterns that contain all and have at least need bits of any, written
+// with their indices to kept and keptIndex (room for count + 16), and their
+// number.
 // No include guard: every including file gets its own copy. Of the word
 // helpers only templates instantiated with this file's own lambdas may be
 // used here: an inline function could be kept from the AVX-512 copy. The
@@ -39,6 +54,34 @@ bool eachSliceChunk(std::uint64_t const* common, std::uint32_t n, std::uint32_t 
   }
   return true;
 }
+
+#ifdef PACKED_SCAN_PACKED
+// The differing bits of the leaf at node where its patterns are packed, else
+// null.
+std::uint64_t const* packedVarying(Image const& image, std::uint64_t const* node, std::uint32_t w) {
+  if (image.packed == nullptr)
+    return nullptr;
+  const std::uint64_t at = node[HEADER + w + (image.slices != nullptr ? 1 : 0)];
+  return at == NOT_PACKED ? nullptr : image.varying + at;
+}
+
+// pattern as a pattern of a packed leaf of this mask and these differing bits
+// would be packed: the leaf's patterns equal to it are those of that packed
+// word, where it has the leaf's other mask bits and no bit outside the mask;
+// where not, none is.
+struct PackedPattern {
+  bool fits;
+  std::uint32_t packed;
+  bool is(std::uint32_t p) const { return fits && packed == p; }
+};
+PackedPattern packedPattern(std::uint64_t const* pattern, std::uint64_t const* mask,
+                            std::uint64_t const* varying, std::uint32_t w) {
+  bool fits = true;
+  for (std::uint32_t x = 0; x < w; ++x)
+    fits = fits && (pattern[x] & ~varying[x]) == (mask[x] & ~varying[x]);
+  return {fits, packBits(pattern, varying, w)};
+}
+#endif
 
 // The partners of query in a leaf with slices, hit(pattern index) for each in
 // order; false, having done nothing, where scanning the patterns costs less.
@@ -79,6 +122,62 @@ bool slicedPartners(std::uint64_t const* common, std::uint32_t n, std::uint32_t 
                    return true;
                  });
   return true;
+}
+
+#ifdef PACKED_SCAN_PACKED
+// hit(pattern index) for the partners of q in the packed leaf at node, of n
+// patterns differing in varying, in order.
+template <class Hit>
+void packedPartners(Image const& image, std::uint64_t const* node, std::uint32_t n, std::uint32_t w,
+                    std::uint64_t const* varying, std::uint64_t const* q, Hit hit) {
+  const std::uint32_t t = image.threshold;
+  const auto first = static_cast<std::uint32_t>(node[1]);
+  // Every pattern has the leaf's other mask bits.
+  std::uint32_t shared = 0;
+  for (std::uint32_t x = 0; x < w; ++x)
+    shared +=
+        static_cast<std::uint32_t>(__builtin_popcountll(q[x] & node[HEADER + x] & ~varying[x]));
+  if (shared >= t) {
+    for (std::uint32_t k = 0; k < n; ++k)
+      hit(first + k);
+    return;
+  }
+  const std::uint32_t packedQuery = packBits(q, varying, w);
+  for (std::uint32_t from = 0; from < n; from += 64)
+    forEachSetBitOf(sharingPacked(image.packed + first, n, from, packedQuery, t - shared),
+                    first + from, hit);
+}
+
+// The partners of q in the packed leaf at node, of n patterns, appended to
+// hits from found. Kept out of the walk of one query, whose node loop
+// compiles as tight as before packed leaves only so.
+[[gnu::noinline]] void packedLeafPartners(Image const& image, std::uint64_t const* node,
+                                          std::uint32_t n, std::uint32_t w, std::uint64_t const* q,
+                                          std::uint32_t* hits, std::uint32_t& found) {
+  packedPartners(image, node, n, w, packedVarying(image, node, w), q,
+                 [&](std::uint64_t k) { hits[found++] = static_cast<std::uint32_t>(k); });
+}
+#endif
+
+// hit(pattern index) for the partners of q in the leaf at node, of n
+// patterns, in order.
+template <class Hit>
+void leafPartners(Image const& image, std::uint64_t const* node, std::uint32_t n, std::uint32_t w,
+                  std::uint64_t const* q, Hit hit) {
+  const std::uint32_t t = image.threshold;
+  const auto first = static_cast<std::uint32_t>(node[1]);
+  if (image.slices != nullptr && node[HEADER + w] != NO_SLICES &&
+      slicedPartners(image.slices + node[HEADER + w], n, w, node + HEADER, q, t, first, hit))
+    return;
+#ifdef PACKED_SCAN_PACKED
+  if (std::uint64_t const* varying = packedVarying(image, node, w)) {
+    packedPartners(image, node, n, w, varying, q, hit);
+    return;
+  }
+#endif
+  std::uint64_t const* block = image.patterns + static_cast<std::uint64_t>(w) * first;
+  for (std::uint32_t from = 0; from < n; from += 64)
+    forEachSetBitOf(sharing(block, n, w, from, q, t), first + from, hit);
 }
 
 template <unsigned W>
@@ -127,6 +226,8 @@ std::uint32_t narrowWith(Image const& image, std::uint64_t const* q, std::uint32
       i = node[0];
       continue;
     }
+    // leafPartners written out, as before the batch walk shared it: the walk
+    // of one query measured a little quicker so.
     const auto first = static_cast<std::uint32_t>(node[1]);
     const auto hit = [&](std::uint64_t k) { hits[found++] = static_cast<std::uint32_t>(k); };
     if (image.slices != nullptr && node[HEADER + w] != NO_SLICES &&
@@ -134,6 +235,14 @@ std::uint32_t narrowWith(Image const& image, std::uint64_t const* q, std::uint32
       i = node[0];
       continue;
     }
+#ifdef PACKED_SCAN_PACKED
+    if (image.packed != nullptr &&
+        node[HEADER + w + (image.slices != nullptr ? 1 : 0)] != NOT_PACKED) {
+      packedLeafPartners(image, node, n, w, q, hits, found);
+      i = node[0];
+      continue;
+    }
+#endif
     std::uint64_t const* block = image.patterns + static_cast<std::uint64_t>(w) * first;
     for (std::uint32_t from = 0; from < n; from += 64)
       forEachSetBitOf(sharing(block, n, w, from, q, t), first + from, hit);
@@ -191,6 +300,29 @@ bool leafHas(Image const& image, std::uint64_t const* node, std::uint32_t n, std
       image.patterns + static_cast<std::uint64_t>(w) * static_cast<std::uint32_t>(node[1]);
   std::uint32_t at = n;
   bool found = false;
+#ifdef PACKED_SCAN_PACKED
+  if (std::uint64_t const* varying = packedVarying(image, node, w)) {
+    // The face is within the mask, and so holds only bits that every
+    // pattern has besides the differing ones.
+    // The pair's patterns compared packed too, without reading the leaf's.
+    std::uint32_t const* packed = image.packed + static_cast<std::uint32_t>(node[1]);
+    const std::uint32_t packedFace = packBits(face, varying, w);
+    const PackedPattern first = packedPattern(firstPair, node + HEADER, varying, w);
+    const PackedPattern second = packedPattern(secondPair, node + HEADER, varying, w);
+    for (std::uint32_t from = 0; from < n && !found; from += 64)
+      for (std::uint64_t bits = containingPacked(packed, n, from, packedFace); bits != 0;
+           bits &= bits - 1) {
+        const std::uint32_t k = from + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+        if (!first.is(packed[k]) && !second.is(packed[k])) {
+          found = true;
+          at = k;
+          break;
+        }
+      }
+    tests += found ? at + 1 : n;
+    return found;
+  }
+#endif
   if (image.slices != nullptr && node[HEADER + w] != NO_SLICES) {
     found =
         slicedLeaf(block, image.slices + node[HEADER + w], n, w, face, firstPair, secondPair, at);
@@ -275,6 +407,53 @@ bool verifyAny(Image const& image, std::uint64_t const* face, std::uint64_t cons
 }
 
 #ifdef PACKED_SCAN_FACES
+#ifdef PACKED_SCAN_PACKED
+// The faces of pass, two or more, for which the packed leaf at node holds a
+// pattern other than their pair's that contains them; tests gets each face's
+// count as leafHas counts it. Such a pattern contains what the faces share
+// and has as many of the bits they have as the smallest of them: the leaf's
+// patterns are read once for all the faces, and each face then tests only
+// those that pass both.
+std::uint64_t packedLeafFaces(Image const& image, std::uint64_t const* node, std::uint32_t n,
+                              std::uint32_t w, std::uint64_t const* varying, Faces const& batch,
+                              std::uint64_t pass, std::uint64_t& tests) {
+  std::uint32_t faces[FACE_BATCH];
+  std::uint32_t all = ~0u, any = 0, least = PACK_BITS;
+  for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
+    const auto j = static_cast<std::uint32_t>(__builtin_ctzll(bits));
+    const std::uint32_t face = packBits(batch.faces + j * w, varying, w);
+    faces[j] = face;
+    all &= face;
+    any |= face;
+    const auto size = static_cast<std::uint32_t>(__builtin_popcount(face));
+    least = size < least ? size : least;
+  }
+  const auto first = static_cast<std::uint32_t>(node[1]);
+  const std::uint32_t count =
+      keepPacked(image.packed + first, n, all, any, least, batch.kept, batch.keptIndex);
+  const PackedPattern second = packedPattern(batch.second, node + HEADER, varying, w);
+  std::uint64_t found = 0;
+  for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
+    const auto j = static_cast<std::uint32_t>(__builtin_ctzll(bits));
+    std::uint32_t at = n;
+    const PackedPattern pair = packedPattern(batch.firsts[j], node + HEADER, varying, w);
+    for (std::uint32_t from = 0; from < count && at == n; from += 64)
+      for (std::uint64_t hits = containingPacked(batch.kept, count, from, faces[j]); hits != 0;
+           hits &= hits - 1) {
+        const std::uint32_t i = from + static_cast<std::uint32_t>(__builtin_ctzll(hits));
+        if (!pair.is(batch.kept[i]) && !second.is(batch.kept[i])) {
+          at = batch.keptIndex[i];
+          break;
+        }
+      }
+    if (at != n)
+      found |= std::uint64_t(1) << j;
+    tests += at != n ? at + 1 : n;
+  }
+  return found;
+}
+#endif
+
 // The faces walk the tree together, each counted as verifyWith counts it: a
 // node is visited by the faces that passed its ancestors and are not yet
 // found, and each that it passes goes on below it.
@@ -318,6 +497,14 @@ bool verifyFacesWith(Image const& image, Faces const& batch, std::uint64_t& foun
       i += HEADER + w;
       continue;
     }
+#ifdef PACKED_SCAN_PACKED
+    if ((pass & (pass - 1)) != 0)
+      if (std::uint64_t const* varying = packedVarying(image, node, w)) {
+        found |= packedLeafFaces(image, node, n, w, varying, batch, pass, tests);
+        i = node[0];
+        continue;
+      }
+#endif
     for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
       const auto j = static_cast<std::uint32_t>(__builtin_ctzll(bits));
       if (leafHas(image, node, n, w, batch.faces + j * w, batch.firsts[j], batch.second, tests))
@@ -329,6 +516,69 @@ bool verifyFacesWith(Image const& image, Faces const& batch, std::uint64_t& foun
   nodeVisits = visits;
   patternTests = tests;
   return true;
+}
+
+// The queries walk the tree together, each counted as narrowWith counts it:
+// a node is visited by the queries that passed its ancestors, and a leaf's
+// patterns, in the cache once read, are tested by each that passes it.
+template <unsigned W>
+bool narrowQueriesWith(Image const& image, Queries const& batch, std::uint64_t& visits) {
+  const std::uint32_t w = W != 0 ? W : image.words;
+  std::uint64_t const* nodes = image.nodes;
+  // Per open level: the offset after its subtree and the queries that go
+  // below.
+  std::uint64_t* open = batch.open;
+  std::uint32_t depth = 1;
+  open[0] = image.end;
+  open[1] = (std::uint64_t(1) << batch.count) - 1;
+  for (std::uint32_t k = 0; k < batch.count; ++k)
+    batch.found[k] = 0;
+  std::uint64_t ops = 0;
+  for (std::uint64_t i = 0; i < image.end;) {
+    while (open[2 * depth - 2] <= i)
+      --depth;
+    const std::uint64_t active = open[2 * depth - 1];
+    std::uint64_t const* node = nodes + i;
+    ops += static_cast<std::uint64_t>(__builtin_popcountll(active));
+    const std::uint64_t pass =
+        sharingQueries(batch.byWord, w, node + HEADER, active, image.threshold);
+    if (pass == 0) {
+      i = node[0];
+      continue;
+    }
+    const auto n = static_cast<std::uint32_t>(node[1] >> 32);
+    if (n == NOT_A_LEAF) {
+      if (depth == batch.levels)
+        return false;
+      open[2 * depth] = node[0];
+      open[2 * depth + 1] = pass;
+      ++depth;
+      i += HEADER + w;
+      continue;
+    }
+    ops += std::uint64_t(n) * static_cast<std::uint64_t>(__builtin_popcountll(pass));
+    for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
+      const auto k = static_cast<std::uint32_t>(__builtin_ctzll(bits));
+      std::uint32_t* hits = batch.hits[k];
+      std::uint32_t& found = batch.found[k];
+      leafPartners(image, node, n, w, batch.queries[k],
+                   [&](std::uint64_t p) { hits[found++] = static_cast<std::uint32_t>(p); });
+    }
+    i = node[0];
+  }
+  visits = ops;
+  return true;
+}
+
+bool narrowQueriesAny(Image const& image, Queries const& batch, std::uint64_t& visits) {
+  switch (image.words) {
+  case 1:
+    return narrowQueriesWith<1>(image, batch, visits);
+  case 2:
+    return narrowQueriesWith<2>(image, batch, visits);
+  default:
+    return narrowQueriesWith<0>(image, batch, visits);
+  }
 }
 
 bool verifyFacesAny(Image const& image, Faces const& batch, std::uint64_t& found,

@@ -23,6 +23,8 @@ bool PackedTree::useVectorScans(bool wanted) {
   return AVX512;
 }
 
+bool PackedTree::vectorScans() { return AVX512; }
+
 std::uint64_t const* PackedTree::writeLeafPatterns() const {
   // A step builds images by the thousand on small cones: a mutex costs less
   // than the first call of a once flag.
@@ -79,7 +81,8 @@ bool PackedTree::wellFormed(std::uint64_t bitCount) const {
     std::uint64_t const* mask = node + packed_scan::HEADER;
     const auto n = static_cast<std::uint32_t>(node[1] >> 32);
     const bool leaf = n != packed_scan::NOT_A_LEAF;
-    const std::uint64_t size = nodeWords + (leaf && mSliceMin != 0 ? 1 : 0);
+    const std::uint64_t size =
+        nodeWords + (leaf && mSliceMin != 0 ? 1 : 0) + (leaf && mPackedLeaves ? 1 : 0);
     // Subtrees nest, in preorder; an inner node has a child.
     if (node[0] < i + size || node[0] > (open.empty() ? mNodes.size() : open.back().first) ||
         (leaf ? node[0] != i + size : node[0] == i + size))
@@ -126,10 +129,46 @@ bool PackedTree::wellFormed(std::uint64_t bitCount) const {
         }
       }
     }
+    if (mPackedLeaves && !packedAsSaid(node[size - 1], mask, nextPattern, n))
+      return false;
     nextPattern += n;
     i = node[0];
   }
-  return nextPattern == mReferences.size() && mLeafPatterns.size() == w * nextPattern;
+  return nextPattern == mReferences.size() && mLeafPatterns.size() == w * nextPattern &&
+         mPacked.size() == (mPackedLeaves ? nextPattern : 0);
+}
+
+bool PackedTree::packedAsSaid(std::uint64_t pack, std::uint64_t const* mask, std::uint64_t first,
+                              std::uint64_t n) const {
+  const std::uint64_t w = mWordCount;
+  if (pack != packed_scan::NOT_PACKED && (pack % w != 0 || pack + w > mVarying.size()))
+    return false;
+  std::uint64_t const* varying = mVarying.data() + (pack != packed_scan::NOT_PACKED ? pack : 0);
+  std::uint64_t bits = 0;
+  for (std::uint64_t x = 0; x < w; ++x) {
+    std::uint64_t all = ~std::uint64_t(0);
+    for (std::uint64_t k = 0; k < n; ++k)
+      all &= mLeafPatterns[w * first + x * n + k];
+    if (pack != packed_scan::NOT_PACKED && varying[x] != (mask[x] & ~all))
+      return false;
+    bits += static_cast<std::uint64_t>(__builtin_popcountll(mask[x] & ~all));
+  }
+  if (pack == packed_scan::NOT_PACKED)
+    return n < packed_scan::PACK_MIN || bits > packed_scan::PACK_BITS;
+  if (n < packed_scan::PACK_MIN)
+    return false;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    // The differing bits of the pattern, in order.
+    std::uint64_t packed = 0;
+    unsigned at = 0;
+    for (std::uint64_t x = 0; x < w; ++x)
+      forEachSetBitOf(varying[x], 0, [&](std::uint64_t c) {
+        packed |= (mLeafPatterns[w * first + x * n + k] >> c & 1) << at++;
+      });
+    if (mPacked[first + k] != packed)
+      return false;
+  }
+  return true;
 }
 
 bool PackedTree::sameImageAs(PackedTree const& other) const {
@@ -149,7 +188,8 @@ bool PackedTree::sameImageAs(PackedTree const& other) const {
   leafPatterns();
   other.leafPatterns();
   return mWordCount == other.mWordCount && mThreshold == other.mThreshold &&
-         mSliceMin == other.mSliceMin && mNodes == other.mNodes &&
+         mSliceMin == other.mSliceMin && mPackedLeaves == other.mPackedLeaves &&
+         mNodes == other.mNodes && mPacked == other.mPacked && mVarying == other.mVarying &&
          mLeafPatterns == other.mLeafPatterns && slices(*this) == slices(other) &&
          std::equal(mReferences.begin(), mReferences.end(), other.mReferences.begin(),
                     other.mReferences.end(), sameReference) &&
@@ -173,6 +213,47 @@ std::uint32_t PackedTree::partners(RayReference const& query,
                                  : packed_scan::narrow(tree, q, hits.data(), visits, indexed);
   PreliminaryCondition::NARROWING_OPS += visits;
   return n;
+}
+
+void PackedTree::partnersOf(RayReference const* const* queries, std::uint32_t count,
+                            std::vector<std::uint32_t>* hits, std::uint32_t* counts) const {
+  DD_ASSERT(count <= packed_scan::QUERY_BATCH);
+  if (!AVX512 || rowIndexed() || count < 2) {
+    for (std::uint32_t k = 0; k < count; ++k)
+      counts[k] = partners(*queries[k], hits[k]);
+    return;
+  }
+  const std::uint64_t w = mWordCount;
+  std::uint64_t const* words[packed_scan::QUERY_BATCH];
+  std::uint32_t* found[packed_scan::QUERY_BATCH];
+  thread_local std::vector<std::uint64_t> byWord;
+  byWord.assign(w * packed_scan::QUERY_BATCH, 0);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (hits[k].size() < mReferences.size())
+      hits[k].resize(mReferences.size());
+    found[k] = hits[k].data();
+    words[k] = queries[k]->bits().words();
+    for (std::uint64_t x = 0; x < w; ++x)
+      byWord[x * packed_scan::QUERY_BATCH + k] = words[k][x];
+  }
+  packed_scan::Image tree = image();
+  tree.patterns = leafPatterns();
+  // Room for the levels the search opens, grown where the tree is deeper.
+  thread_local std::vector<std::uint64_t> open(2 * 64);
+  std::uint64_t visits = 0;
+  for (;;) {
+    const packed_scan::Queries batch{byWord.data(),
+                                     words,
+                                     count,
+                                     found,
+                                     counts,
+                                     open.data(),
+                                     static_cast<std::uint32_t>(open.size() / 2)};
+    if (packed_scan::narrowQueriesAvx512(tree, batch, visits))
+      break;
+    open.resize(2 * open.size());
+  }
+  PreliminaryCondition::NARROWING_OPS += visits;
 }
 
 bool PackedTree::verificationTraverse(ExtVerificationCondition const& question) const {
@@ -211,6 +292,13 @@ std::uint64_t PackedTree::verifyFaces(FaceBatch const& batch, BitList const& sec
   } else {
     // Room for the levels the search opens, grown where the tree is deeper.
     thread_local std::vector<std::uint64_t> open(2 * 64);
+    thread_local std::vector<std::uint32_t> kept;
+    if (tree.packed != nullptr) {
+      if (kept.size() < 2 * (std::uint64_t(mLargestLeaf) + 16))
+        kept.resize(2 * (std::uint64_t(mLargestLeaf) + 16));
+      faces.kept = kept.data();
+      faces.keptIndex = kept.data() + mLargestLeaf + 16;
+    }
     for (;;) {
       faces.open = open.data();
       faces.levels = static_cast<std::uint32_t>(open.size() / 2);

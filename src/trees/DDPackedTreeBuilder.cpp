@@ -256,15 +256,19 @@ std::unique_ptr<PackedTree> PackedTreeBuilder::layOut(std::uint64_t rays) {
                   std::any_of(mLeaves.begin(), mLeaves.end(), [](RayReferenceContainer const& l) {
                     return l.size() >= PackedTree::SLICE_MIN;
                   }));
+  // Leaves whose patterns differ in few bits pack them, for the scans that
+  // read packed leaves.
+  const bool packed = !indexed && PackedTree::vectorScans();
   std::unique_ptr<PackedTree> tree(
-      new PackedTree(mWordCount, mThreshold, sliced ? PackedTree::SLICE_MIN : 0));
+      new PackedTree(mWordCount, mThreshold, sliced ? PackedTree::SLICE_MIN : 0, packed));
   const std::uint64_t w = mWordCount;
   const std::uint64_t nodeWords = packed_scan::HEADER + w;
+  const std::uint64_t leafWords = nodeWords + (sliced ? 1 : 0) + (packed ? 1 : 0);
   // Image words of each subtree: children come after their parents.
   std::vector<std::uint64_t> sizes(mNodes.size());
   for (std::size_t n = mNodes.size(); n-- > 0;) {
     Node const& node = mNodes[n];
-    std::uint64_t size = nodeWords + (node.mLeaf != NO_LEAF && sliced ? 1 : 0);
+    std::uint64_t size = node.mLeaf != NO_LEAF ? leafWords : nodeWords;
     for (std::uint32_t c = 0; c < node.mChildCount; ++c)
       size += sizes[mChildIndices[node.mChildren + c]];
     sizes[n] = size;
@@ -290,13 +294,38 @@ std::unique_ptr<PackedTree> PackedTreeBuilder::layOut(std::uint64_t rays) {
     }
     RayReferenceContainer& leaf = mLeaves[node.mLeaf];
     const std::uint64_t count = leaf.size();
+    tree->mLargestLeaf = std::max(tree->mLargestLeaf, static_cast<std::uint32_t>(count));
     const std::uint64_t first = tree->mReferences.size();
     tree->mNodes[at + 1] = first | count << 32;
     tree->mReferences.insert(tree->mReferences.end(), leaf.references().begin(),
                              leaf.references().end());
     leaf = RayReferenceContainer();
-    if (sliced)
-      tree->mNodes.push_back(packed_scan::NO_SLICES);
+    tree->mNodes.resize(at + leafWords, packed_scan::NO_SLICES);
+  }
+  if (packed) {
+    std::uint64_t const* patterns = tree->leafPatterns();
+    tree->mPacked.resize(tree->mReferences.size());
+    for (std::uint64_t i = 0; i < tree->mNodes.size();) {
+      std::uint64_t* node = &tree->mNodes[i];
+      const auto count = static_cast<std::uint32_t>(node[1] >> 32);
+      if (count == packed_scan::NOT_A_LEAF) {
+        i += nodeWords;
+        continue;
+      }
+      const auto first = static_cast<std::uint32_t>(node[1]);
+      const std::uint64_t at = tree->mVarying.size();
+      tree->mVarying.resize(at + w);
+      if (count >= packed_scan::PACK_MIN &&
+          packed_scan::packLeaf(patterns + w * first, count, static_cast<std::uint32_t>(w),
+                                node + packed_scan::HEADER, tree->mVarying.data() + at,
+                                tree->mPacked.data() + first)) {
+        node[leafWords - 1] = at;
+      } else {
+        tree->mVarying.resize(at);
+        node[leafWords - 1] = packed_scan::NOT_PACKED;
+      }
+      i = node[0];
+    }
   }
   if (sliced) {
     // The slices are made from the patterns, which sliced images need anyway.

@@ -83,12 +83,56 @@ void expectBatchesVerifyAsOneByOne(SearchTree const& tree, RayReferenceContainer
   };
   for (RayReference const& stored : set.references()) {
     const EdgeCandidate pair(stored, q);
-    batch.add(stored, pair.mCommon);
+    batch.add(stored, stored.bits().words(), pair.mCommon);
     if (batch.full())
       verify();
   }
   verify();
   EXPECT_EQ(got, expected);
+  EXPECT_TRUE(counts() == oneByOne);
+}
+
+// The queries narrowed a batch at a time find what each finds alone, with the
+// same counts summed, and the same faces.
+void expectBatchesNarrowAsOneByOne(SearchTree const& tree, RayReferenceContainer const& queries) {
+  PackedTree const& image = *tree.image();
+  std::vector<RayReference const*> all;
+  std::vector<std::vector<Ray const*>> expected;
+  resetCounters();
+  for (RayReference const& q : queries.references()) {
+    all.push_back(&q);
+    expected.emplace_back();
+    image.searchPartners(q, [&](RayReference const& r) { expected.back().push_back(r.mRay); });
+  }
+  const Counts oneByOne = counts();
+  resetCounters();
+  std::vector<std::uint32_t> hits[packed_scan::QUERY_BATCH];
+  std::uint32_t found[packed_scan::QUERY_BATCH];
+  for (std::size_t from = 0; from < all.size(); from += packed_scan::QUERY_BATCH) {
+    const auto count = static_cast<std::uint32_t>(
+        std::min<std::size_t>(packed_scan::QUERY_BATCH, all.size() - from));
+    image.partnersOf(all.data() + from, count, hits, found);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      std::vector<Ray const*> got;
+      for (std::uint32_t i = 0; i < found[k]; ++i)
+        got.push_back(image.reference(hits[k][i]).mRay);
+      EXPECT_EQ(got, expected[from + k]);
+      // Their faces, with the patterns read where the image keeps them.
+      RayReference const& q = *all[from + k];
+      std::size_t i = 0;
+      image.facesOf(
+          q, hits[k].data(), found[k],
+          [&](RayReference const& stored, std::uint64_t const* pattern, BitList const& face) {
+            ASSERT_LT(i, got.size());
+            EXPECT_EQ(stored.mRay, got[i++]);
+            EXPECT_TRUE(equalWords(pattern, stored.bits().words(), image.wordCount()));
+            BitList common(image.wordCount());
+            common.assignAnd(stored.bits(), q.bits());
+            EXPECT_TRUE(equalWords(face.words(), common.words(), image.wordCount()));
+          });
+      EXPECT_EQ(i, got.size());
+    }
+  }
   EXPECT_TRUE(counts() == oneByOne);
 }
 
@@ -148,6 +192,7 @@ void searchesAsTheNodesDo() {
           ASSERT_NE(narrowing.image(), nullptr);
           ASSERT_NE(verification.image(), nullptr);
 
+          expectBatchesNarrowAsOneByOne(narrowing, querySet);
           for (RayReference const& q : querySet.references()) {
             expectNarrowsAsTheNodes(narrowing, *narrowingReference, q);
             expectBatchesVerifyAsOneByOne(verification, set, q);
@@ -381,6 +426,65 @@ void slicedLeavesNarrowAsTheNodesDo() {
 
 TEST(PackedTree, SlicedLeavesNarrowAsTheNodesDo) { withBothScans(slicedLeavesNarrowAsTheNodesDo); }
 
+// Patterns that share most of their bits, as the tight equation rows of a
+// cone with equations: every leaf differs in at most 28 bits, across a word
+// boundary where there are several, and its patterns are packed. Narrowing,
+// verification and batches of faces (many of one query reaching each leaf,
+// some with the superset only among the pair's own patterns) answer and count
+// as the nodes, from leaves of a few patterns to leaves of a thousand.
+void packedLeavesSearchAsTheNodesDo() {
+  std::mt19937 random(29);
+  for (unsigned long words : {1ul, 2ul, 3ul})
+    for (unsigned long depth : {1ul, 4ul, 15ul})
+      for (unsigned long capacity : {1ul, 20ul}) {
+        const unsigned bits = static_cast<unsigned>(64 * words - 3);
+        const unsigned from = words == 1 ? 20 : static_cast<unsigned>(64 * (words - 1) - 14);
+        std::bernoulli_distribution differs(0.7);
+        const auto pattern = [&] {
+          BitList p(words);
+          for (unsigned k = 0; k < bits; ++k)
+            if (k < from || (k < from + 28 && differs(random)))
+              p.set(k);
+          return p;
+        };
+        std::vector<BitList> stored;
+        for (int i = 0; i < 1200; ++i)
+          stored.push_back(pattern());
+        stored.push_back(stored[9]); // equal patterns
+        std::vector<BitList> queries = {stored[9], stored[40]};
+        for (int i = 0; i < 4; ++i)
+          queries.push_back(pattern());
+        const RayReferenceContainer set = container(stored);
+        const RayReferenceContainer querySet = container(queries, 10000);
+        const TreeSettings settings{0, depth, capacity, false};
+        const unsigned threshold = from + 17;
+        SCOPED_TRACE("words " + std::to_string(words) + " depth " + std::to_string(depth) +
+                     " capacity " + std::to_string(capacity));
+        const SearchTree narrowing = narrowingTree(set, querySet, settings, threshold, bits, words);
+        const TreePointer narrowingReference =
+            narrowingNodes(set, querySet, settings, threshold, bits, words);
+        const SearchTree verification =
+            verificationTree(set, set, querySet, settings, threshold, bits, words);
+        const TreePointer verificationReference =
+            verificationNodes(set, set, querySet, settings, threshold, bits, words);
+        ASSERT_NE(verification.image(), nullptr);
+        EXPECT_EQ(verification.image()->packed(), PackedTree::vectorScans());
+        expectBatchesNarrowAsOneByOne(narrowing, querySet);
+        for (RayReference const& q : querySet.references()) {
+          expectNarrowsAsTheNodes(narrowing, *narrowingReference, q);
+          expectBatchesVerifyAsOneByOne(verification, set, q);
+          for (std::size_t i = 0; i < set.size(); i += 7) {
+            const EdgeCandidate pair(set.references()[i], q);
+            const ExtVerificationCondition question(pair.mCommon, pair.mFirst.bits(),
+                                                    pair.mSecond.bits());
+            expectVerifiesAsTheNodes(verification, *verificationReference, question);
+          }
+        }
+      }
+}
+
+TEST(PackedTree, PackedLeavesSearchAsTheNodesDo) { withBothScans(packedLeavesSearchAsTheNodesDo); }
+
 // Dense patterns keep testing the leaves: no index.
 TEST(PackedTree, DenseImagesHaveNoRowIndex) {
   std::mt19937 random(5);
@@ -419,7 +523,9 @@ TEST(PackedTree, ChainAsDeepAsThePatternsSearchesAsTheNodes) {
   nodes->preliminaryTraverse(all, expected);
   ASSERT_EQ(expected.size(), n);
   expectNarrowsAsTheNodes(tree, *nodes, all);
-  // Faces go down such a chain together as well.
+  // Queries and faces go down such a chain together as well.
+  const RayReferenceContainer some = container({pattern, stored[n / 2], stored[7]}, 300000);
+  expectBatchesNarrowAsOneByOne(tree, some);
   const SearchTree verification = verificationTree(set, set, query, settings, 1, n + 1, words);
   expectBatchesVerifyAsOneByOne(verification, set, all);
 }
