@@ -78,25 +78,24 @@ PartTestTraverseVisitor::settleByFaces(RayReference const& ref, Partner partner)
     settling.mPairs += partner(stored);
     mFaces.add(face);
   });
-  // Tested from the largest down: faces within a face short of rank d - 2
-  // are short too.
+  // Tested from the largest down: faces within a tested face are no edges.
   std::vector<unsigned> const& order = mFaces.order();
   forEachAhead(
       order.size(), [&](std::size_t k) { return order[k]; }, prefetchSetsOf,
       [&](unsigned i) {
-        if (mAdjacent[i] != UNKNOWN)
-          return;
-        if (mFaces.withinShortFace(i)) {
-          ++settling.mSettled;
-          return;
+        if (mAdjacent[i] == UNKNOWN) {
+          if (mFaces.withinTestedFace(i)) {
+            ++settling.mSettled;
+            return;
+          }
+          const bool adjacent = mFaceProver->isAdjacent(*mPartners[i], negative);
+          ++settling.mTests;
+          settling.mReducedRows += mFaceProver->reducedRows();
+          if (adjacent)
+            mAdjacent[i] = ADJACENT;
         }
-        const bool adjacent = mFaceProver->isAdjacent(*mPartners[i], negative);
-        ++settling.mTests;
-        settling.mReducedRows += mFaceProver->reducedRows();
-        if (adjacent)
-          mAdjacent[i] = ADJACENT;
-        else
-          mFaces.markShort(i);
+        // Pairs with independent zero rows are edges without a test.
+        mFaces.markTested(i);
       });
   makeRays(negative, false, true);
   return settling;

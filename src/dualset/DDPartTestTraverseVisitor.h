@@ -40,7 +40,7 @@ private:
     std::uint64_t mReducedRows = 0;
   };
   // Two ways to settle the candidates of a negative ray: faces tested from
-  // the largest down, those within a face found short settled without a
+  // the largest down, those within a face tested before settled without a
   // test, or every pair tested in the order found.
   template <class Partner> FaceSettling settleByFaces(RayReference const& ref, Partner partner);
   template <class Partner> void settleDirectly(RayReference const& ref, Partner partner);

@@ -28,7 +28,7 @@ void ZeroSetFaces::setZeroSet(BitList const& zero, std::uint64_t firstWord, std:
   mTotalRows = 0;
   mMasks.clear();
   mFacesPerSlot.clear();
-  mShortMasks.clear();
+  mTestedMasks.clear();
 }
 
 namespace {
@@ -128,9 +128,9 @@ std::vector<unsigned> const& ZeroSetFaces::order() {
   return mOrder;
 }
 
-void ZeroSetFaces::markShort(unsigned i) {
+void ZeroSetFaces::markTested(unsigned i) {
   std::uint64_t const* face = mask(i);
-  mShortMasks.insert(mShortMasks.end(), face, face + mMaskWords);
+  mTestedMasks.insert(mTestedMasks.end(), face, face + mMaskWords);
 }
 
 namespace {
@@ -178,15 +178,15 @@ bool withinAnyWord(std::uint64_t face, std::uint64_t const* masks, std::size_t n
 
 } // namespace
 
-bool ZeroSetFaces::withinShortFace(unsigned i) const {
+bool ZeroSetFaces::withinTestedFace(unsigned i) const {
   // A rank test costs about as much as this many word comparisons.
   constexpr std::size_t COMPARED_WORDS = 256;
   std::uint64_t const* face = mask(i);
-  const std::size_t words = std::min(mShortMasks.size(), COMPARED_WORDS);
+  const std::size_t words = std::min(mTestedMasks.size(), COMPARED_WORDS);
   if (mMaskWords == 1)
-    return withinAnyWord(face[0], mShortMasks.data(), words);
+    return withinAnyWord(face[0], mTestedMasks.data(), words);
   for (std::size_t k = 0; k + mMaskWords <= words; k += mMaskWords)
-    if (isSubset(face, &mShortMasks[k], mMaskWords))
+    if (isSubset(face, &mTestedMasks[k], mMaskWords))
       return true;
   return false;
 }

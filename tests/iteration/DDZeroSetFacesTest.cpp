@@ -53,9 +53,9 @@ TEST(ZeroSetFaces, OrderPutsLargerFacesFirst) {
   EXPECT_EQ(faces.order(), std::vector<unsigned>({1, 3, 2, 0, 4}));
 }
 
-// Only the faces within a face marked short are settled: a face with a row
+// Only the faces within a face marked tested are settled: a face with a row
 // outside it is not, and neither is any face before one is marked.
-TEST(ZeroSetFaces, FacesWithinAShortFaceAreShort) {
+TEST(ZeroSetFaces, FacesWithinATestedFaceAreSettled) {
   const BitList zero = zeroSet();
   ZeroSetFaces faces;
   faces.setZeroSet(zero);
@@ -63,16 +63,16 @@ TEST(ZeroSetFaces, FacesWithinAShortFaceAreShort) {
   faces.add(bitsOf(3, {64, 191}));         // 1: within 0
   faces.add(bitsOf(3, {64, 70}));          // 2: row 70 outside 0
   faces.add(bitsOf(3, {3, 64, 130, 191})); // 3: equal to 0
-  EXPECT_FALSE(faces.withinShortFace(1));
-  faces.markShort(0);
-  EXPECT_TRUE(faces.withinShortFace(1));
-  EXPECT_FALSE(faces.withinShortFace(2));
-  EXPECT_TRUE(faces.withinShortFace(3));
-  faces.markShort(2);
-  EXPECT_TRUE(faces.withinShortFace(2));
+  EXPECT_FALSE(faces.withinTestedFace(1));
+  faces.markTested(0);
+  EXPECT_TRUE(faces.withinTestedFace(1));
+  EXPECT_FALSE(faces.withinTestedFace(2));
+  EXPECT_TRUE(faces.withinTestedFace(3));
+  faces.markTested(2);
+  EXPECT_TRUE(faces.withinTestedFace(2));
   faces.setZeroSet(zero);
   faces.add(bitsOf(3, {64}));
-  EXPECT_FALSE(faces.withinShortFace(0));
+  EXPECT_FALSE(faces.withinTestedFace(0));
 }
 
 // Packing by the processor's bit extraction and by the loop over the bits
