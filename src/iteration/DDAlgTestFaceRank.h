@@ -47,8 +47,15 @@ public:
 private:
   void prepare();
   // Takes slots in search order whose rows are independent of those taken,
-  // while keeping the kernel of those taken and a dual basis of them.
+  // while keeping the kernel of those taken; the kernel vector each row
+  // takes out of it stays as that row's pivot vector.
   void selectBasis();
+  // What the coordinates take from the basis: the products of the basis
+  // rows with the pivot vectors, and the inverses of their diagonal.
+  void prepareCoordinates();
+  // The coordinates c of the vector whose products with the pivot vectors
+  // are y.
+  void solve(std::uint32_t const* y, std::uint32_t* c) const;
   // The coordinates of the row of slot s (not in the basis), and the mask of
   // the basis positions where they are not zero (mSupportWords words).
   std::uint32_t const* coordinates(unsigned s);
@@ -63,14 +70,28 @@ private:
   // The slots the basis search takes, rows of more faces first.
   std::vector<unsigned> mSearchOrder;
 
-  // The basis: its slots, and d vectors in columns (vector j of column c at
-  // [c * d + j]): the kernel, then the dual vector of basis row b at
-  // d - 1 - b, orthogonal to every other basis row.
+  // The basis: its slots, the kernel of its rows in columns (vector j of
+  // column c at [c * d + j]), and the pivot vector of basis row b in column
+  // b of mPivots alike. The pivot vector of b is orthogonal to the basis
+  // rows before b and not to b: the products of the basis rows with the
+  // pivot vectors make a triangle, L[b][k] = row b . pivot k (k <= b), which
+  // gives a row's coordinates from its products with the pivot vectors.
   unsigned mRank = 0;
   std::vector<unsigned> mBasisSlots;
   std::vector<std::uint64_t> mBasisMask;   // over the slots
   std::vector<unsigned> mBasisIndexOfSlot; // for the slots of the basis
   std::vector<std::uint32_t> mVectors;
+  std::vector<std::uint32_t> mPivots;
+  // L by columns (L[b][k] at [k * d + b]) and the inverses of its diagonal,
+  // made when the first coordinates are needed; then the coordinates of the
+  // unit vectors (those of column c at [c * d]), made once enough rows have
+  // needed coordinates.
+  bool mTriangleReady = false;
+  std::vector<std::uint32_t> mTriangle;
+  std::vector<std::uint32_t> mInverses;
+  unsigned mSolvedRows = 0;
+  bool mUnitsReady = false;
+  std::vector<std::uint32_t> mUnits;
 
   // Per slot: whether its coordinates are known, mColumns values and the
   // support over the basis positions.
