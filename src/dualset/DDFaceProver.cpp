@@ -11,6 +11,9 @@ namespace {
 
 using Word = std::uint64_t;
 
+// Masks over the d - 1 < 255 primary rows of a ray.
+constexpr unsigned MOST_MASK_WORDS = 4;
+
 // Sets bit (rank of each bit of bits among the set bits of primary, counted
 // from base) in mask: the primary indices of some rows of one word.
 void markIndices(Word bits, Word primary, unsigned base, std::uint64_t* mask) {
@@ -179,6 +182,21 @@ bool FaceProver::isAdjacent(DualSetRay const& positive, DualSetRay const& negati
     rankA += static_cast<std::uint32_t>(__builtin_popcountll(as[w]));
     rankB += static_cast<std::uint32_t>(__builtin_popcountll(bs[w]));
   }
+
+  // Each restriction is orthogonal to B's slacks on the free columns, none
+  // of them 0: restrictions that all miss a free column lie in a space of
+  // two dimensions less, short of the rank an edge needs. Most pairs that
+  // are no edge end here, without arithmetic.
+  DD_ASSERT(maskWords <= MOST_MASK_WORDS);
+  Word cover[MOST_MASK_WORDS] = {};
+  for (Candidate const& c : mCandidates) {
+    Word const* mask = A.supportMaskAt(c.mRank);
+    for (unsigned k = 0; k < maskWords; ++k)
+      cover[k] |= mask[k];
+  }
+  for (unsigned k = 0; k < maskWords; ++k)
+    if ((mFreeA[k] & ~cover[k]) != 0)
+      return false;
 
   // The free columns of A, numbered in order. Every face row vanishes on B,
   // whose slack on each free column is not 0, so the restrictions lie in a

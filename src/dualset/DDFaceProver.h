@@ -24,7 +24,8 @@ namespace double_description {
 // B), or otherwise whatever survives a reduction against the rows taken
 // before it in row order. Rows secondary in both rays that survive join the
 // basis. The test stops once the count reaches T or too many rows turned out
-// dependent for it to get there.
+// dependent for it to get there. Before any arithmetic, a pair whose rows to
+// reduce all miss one of A's free columns is no edge.
 //
 // The reduction runs in machine integers and starts over exactly when a value
 // would not fit. One prover serves one thread; every pair rewrites its state.

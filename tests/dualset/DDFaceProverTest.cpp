@@ -137,7 +137,9 @@ Matrix randomMatrix(unsigned m, unsigned d, long scale, std::mt19937& rng) {
 // themselves, beyond machine integers.
 TEST(FaceProverTest, AgreesWithTheExactRankOfTheFace) {
   std::mt19937 rng(20261210);
-  unsigned counts[3] = {}; // adjacent by primaries, adjacent by elimination, not adjacent
+  // Adjacent by primaries, adjacent by elimination, not adjacent without
+  // arithmetic, not adjacent by elimination.
+  unsigned counts[4] = {};
   for (long scale : {1L, (1L << 40) + 1, (1L << 62) + 3}) {
     for (unsigned d : {4u, 5u, 6u}) {
       SCOPED_TRACE("scale " + std::to_string(scale) + " d " + std::to_string(d));
@@ -175,7 +177,7 @@ TEST(FaceProverTest, AgreesWithTheExactRankOfTheFace) {
                                     intersection(b.primary(), a.secondary(), m).size());
           EXPECT_LE(primaries, d - 2);
           if (!adjacent) {
-            ++counts[2];
+            ++counts[prover.reducedRows() == 0 ? 2 : 3];
             continue;
           }
           EXPECT_EQ(bitIndices(prover.known(), m), greedy);
