@@ -162,6 +162,7 @@ void AlgTestFaceRank::prepare() {
   mSupportWords = static_cast<unsigned>(BitList::wordsFor(mRank));
   mSupports.resize(static_cast<std::size_t>(slots) * mSupportWords);
   mOutsideMask.resize(mSupportWords);
+  mCover.resize(mSupportWords);
 }
 
 // The kernel starts as the whole space and loses a dimension with every row
@@ -325,17 +326,28 @@ bool AlgTestFaceRank::hasRankDMinusTwo(unsigned i) {
   if (width < target)
     return false;
   mUseful.clear();
+  std::fill(mCover.begin(), mCover.end(), 0);
   for (unsigned w = 0; w < words; ++w)
     forEachSetBitOf(face[w] & ~mBasisMask[w], 64 * w, [&](std::uint64_t s) {
       coordinates(static_cast<unsigned>(s));
       std::uint64_t reach = 0;
-      for (unsigned k = 0; k < mSupportWords; ++k)
-        reach |= support(static_cast<unsigned>(s))[k] & mOutsideMask[k];
+      for (unsigned k = 0; k < mSupportWords; ++k) {
+        const std::uint64_t bits = support(static_cast<unsigned>(s))[k] & mOutsideMask[k];
+        mCover[k] |= bits;
+        reach |= bits;
+      }
       if (reach != 0)
         mUseful.push_back(static_cast<unsigned>(s));
     });
   if (mUseful.size() < target)
     return false;
+  // Every row of the face is orthogonal to the partner, whose products with
+  // the basis rows outside the face are not 0: coordinates that all miss one
+  // of those rows lie in a space of two dimensions less than those rows
+  // span, short of the target.
+  for (unsigned k = 0; k < mSupportWords; ++k)
+    if (mCover[k] != mOutsideMask[k])
+      return false;
   const unsigned goal = width - target;
   auto others = static_cast<unsigned>(mUseful.size());
   std::uint32_t* kernel = mKernel.data();

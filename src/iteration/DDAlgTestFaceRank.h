@@ -37,7 +37,9 @@ public:
   // of its rows: its work grows with the square of the basis rows outside.
   bool favours(unsigned i);
   // Whether the rows of face i, with at least d - 2 rows, have rank d - 2
-  // (they cannot have more).
+  // (they cannot have more). Face i must be the rows of the zero set on
+  // which a partner ray vanishes, as the search hands them over: those the
+  // partner does not vanish on then bound the rank of the others.
   bool hasRankDMinusTwo(unsigned i);
 
   // The rank of the rows of the zero set (of the faces) modulo the prime,
@@ -109,6 +111,7 @@ private:
   std::vector<std::uint32_t> mRow;
   std::vector<unsigned> mOutside;
   std::vector<std::uint64_t> mOutsideMask; // over the basis positions
+  std::vector<std::uint64_t> mCover;       // those the face's rows reach
   std::vector<unsigned> mUseful;           // slots whose rows reach outside
 };
 
