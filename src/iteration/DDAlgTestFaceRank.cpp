@@ -283,22 +283,7 @@ std::uint32_t const* AlgTestFaceRank::coordinates(unsigned s) {
   return c;
 }
 
-bool AlgTestFaceRank::favours(unsigned i) {
-  if (!mPrepared)
-    prepare();
-  std::uint64_t const* face = mFaces->mask(i);
-  unsigned inside = 0;
-  for (unsigned w = 0; w < mFaces->maskWords(); ++w)
-    inside += static_cast<unsigned>(__builtin_popcountll(face[w] & mBasisMask[w]));
-  const std::uint64_t width = mRank - inside;
-  const std::uint64_t rows = mFaces->rows(i);
-  // Measured on the reference cones: twice the direct reduction's rows
-  // times columns is where the two meet.
-  constexpr std::uint64_t DIRECT_COST_FACTOR = 2;
-  return (rows - inside) * width * width <= DIRECT_COST_FACTOR * rows * mColumns;
-}
-
-bool AlgTestFaceRank::hasRankDMinusTwo(unsigned i) {
+AlgTestFaceRank::Answer AlgTestFaceRank::decide(unsigned i, bool always) {
   if (!mPrepared)
     prepare();
   const unsigned d = mColumns;
@@ -318,13 +303,13 @@ bool AlgTestFaceRank::hasRankDMinusTwo(unsigned i) {
   const auto width = static_cast<unsigned>(mOutside.size());
   const unsigned inside = mRank - width;
   if (inside >= need)
-    return true;
+    return Answer::YES;
   // The other rows of the face need this much rank in the coordinates of
   // the basis rows outside it, that is a kernel of this size there. Rows
   // whose coordinates vanish there add nothing.
   const unsigned target = need - inside;
   if (width < target)
-    return false;
+    return Answer::NO;
   mUseful.clear();
   std::fill(mCover.begin(), mCover.end(), 0);
   for (unsigned w = 0; w < words; ++w)
@@ -340,14 +325,20 @@ bool AlgTestFaceRank::hasRankDMinusTwo(unsigned i) {
         mUseful.push_back(static_cast<unsigned>(s));
     });
   if (mUseful.size() < target)
-    return false;
+    return Answer::NO;
   // Every row of the face is orthogonal to the partner, whose products with
   // the basis rows outside the face are not 0: coordinates that all miss one
   // of those rows lie in a space of two dimensions less than those rows
   // span, short of the target.
   for (unsigned k = 0; k < mSupportWords; ++k)
     if (mCover[k] != mOutsideMask[k])
-      return false;
+      return Answer::NO;
+  // Measured on the reference cones: twice the direct reduction's rows
+  // times columns is where the two meet.
+  constexpr std::uint64_t DIRECT_COST_FACTOR = 2;
+  const std::uint64_t rows = mFaces->rows(i);
+  if (!always && std::uint64_t(mUseful.size()) * width * width > DIRECT_COST_FACTOR * rows * d)
+    return Answer::UNDECIDED;
   const unsigned goal = width - target;
   auto others = static_cast<unsigned>(mUseful.size());
   std::uint32_t* kernel = mKernel.data();
@@ -357,7 +348,7 @@ bool AlgTestFaceRank::hasRankDMinusTwo(unsigned i) {
   std::uint32_t* v = mValues.data();
   for (unsigned s : mUseful) {
     if (others < t - goal)
-      return false;
+      return Answer::NO;
     --others;
     std::uint32_t const* c = coordinates(s);
     for (unsigned k = 0; k < width; ++k)
@@ -368,9 +359,9 @@ bool AlgTestFaceRank::hasRankDMinusTwo(unsigned i) {
       continue;
     t = narrowKernel(kernel, d, width, t, v, pivot);
     if (t == goal)
-      return true;
+      return Answer::YES;
   }
-  return false;
+  return Answer::NO;
 }
 
 } // namespace double_description

@@ -33,20 +33,23 @@ public:
   // starts with the first test, and the basis favours rows that many of the
   // faces share. faces must outlive those tests and hold every face by then.
   void setFaces(ZeroSetFaces& faces);
-  // Whether hasRankDMinusTwo is likely cheaper for face i than a reduction
-  // of its rows: its work grows with the square of the basis rows outside.
-  bool favours(unsigned i);
   // Whether the rows of face i, with at least d - 2 rows, have rank d - 2
   // (they cannot have more). Face i must be the rows of the zero set on
   // which a partner ray vanishes, as the search hands them over: those the
   // partner does not vanish on then bound the rank of the others.
-  bool hasRankDMinusTwo(unsigned i);
+  bool hasRankDMinusTwo(unsigned i) { return decide(i, true) == Answer::YES; }
+  // The same, or UNDECIDED where the counts and supports of the coordinates
+  // leave a reduction to do that likely costs more than a reduction of the
+  // face's rows: its work grows with the square of the basis rows outside.
+  enum class Answer { NO, YES, UNDECIDED };
+  Answer test(unsigned i) { return decide(i, false); }
 
   // The rank of the rows of the zero set (of the faces) modulo the prime,
   // once the first test has been made.
   unsigned basisSize() const { return mRank; }
 
 private:
+  Answer decide(unsigned i, bool always);
   void prepare();
   // Takes slots in search order whose rows are independent of those taken,
   // while keeping the kernel of those taken; the kernel vector each row

@@ -59,9 +59,12 @@ void AlgTestTraverseVisitor::onVisit(RayReference const& ref) {
   for (unsigned i : mFaces.order()) {
     if (mFaces.withinTestedFace(i))
       continue;
-    const bool adjacent = shared && mFaces.rows(i) >= mThreshold && mFaceRank->favours(i)
-                              ? mFaceRank->hasRankDMinusTwo(i)
-                              : isAdjacentFace(i);
+    const auto answer = shared && mFaces.rows(i) >= mThreshold
+                            ? mFaceRank->test(i)
+                            : AlgTestFaceRank::Answer::UNDECIDED;
+    const bool adjacent = answer == AlgTestFaceRank::Answer::UNDECIDED
+                              ? isAdjacentFace(i)
+                              : answer == AlgTestFaceRank::Answer::YES;
     mAdjacent[i] = adjacent;
     mFaces.markTested(i);
   }
