@@ -51,17 +51,22 @@ unsigned narrowKernel(std::uint32_t* kernel, unsigned stride, unsigned n, unsign
   return t;
 }
 
-// The same for the first t vectors of n columns, without a branch: vectors
-// orthogonal to the row already are scaled by v_pivot alike, which keeps what
-// they are orthogonal to. Loops of this form are vectorised.
+// The same for the first t vectors of n columns, each vector w_j with v_j
+// not 0 made w_j - (v_j / v_pivot) w_pivot: only the columns where the pivot
+// vector is not 0 change, a few where the rows are sparse, and the loop over
+// the vectors of a column has no branch.
 unsigned narrowKernelInColumns(std::uint32_t* kernel, unsigned stride, unsigned n, unsigned t,
-                               std::uint32_t const* v, unsigned pivot) {
-  const std::uint64_t vp = v[pivot];
+                               std::uint32_t const* v, unsigned pivot, std::uint32_t* factors) {
+  const std::uint32_t inverse = F::inverse(v[pivot]);
+  for (unsigned j = 0; j < t; ++j)
+    factors[j] = F::mul(v[j], inverse);
   for (unsigned c = 0; c < n; ++c) {
     std::uint32_t* __restrict column = kernel + static_cast<std::size_t>(c) * stride;
-    const std::uint64_t wp = column[pivot];
+    const std::uint32_t wp = column[pivot];
+    if (wp == 0)
+      continue;
     for (unsigned j = 0; j < t; ++j)
-      column[j] = F::reduce(std::uint64_t(F::P) * F::P + vp * column[j] - v[j] * wp);
+      column[j] = F::subMul(column[j], factors[j], wp);
   }
   --t;
   if (pivot != t)
@@ -124,6 +129,7 @@ AlgTestFaceRank::AlgTestFaceRank(MachineMatrix const& machine)
   mTriangle.resize(d * d);
   mInverses.resize(d);
   mUnits.resize(d * d);
+  mFactors.resize(d);
   mKernel.resize(d * d);
   mSums.resize(d);
   mProducts.resize(d);
@@ -196,7 +202,7 @@ void AlgTestFaceRank::selectBasis() {
     const auto b = static_cast<unsigned>(mBasisSlots.size());
     for (unsigned c = 0; c < d; ++c)
       mPivots[static_cast<std::size_t>(c) * d + b] = vectors[static_cast<std::size_t>(c) * d + pivot];
-    t = narrowKernelInColumns(vectors, d, d, t, v, pivot);
+    t = narrowKernelInColumns(vectors, d, d, t, v, pivot, mFactors.data());
     setBit(mBasisMask.data(), slot);
     mBasisIndexOfSlot[slot] = b;
     mBasisSlots.push_back(slot);

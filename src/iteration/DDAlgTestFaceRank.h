@@ -111,6 +111,7 @@ private:
   std::vector<std::int64_t> mSums;
   std::vector<std::uint64_t> mProducts;
   std::vector<std::uint32_t> mValues;
+  std::vector<std::uint32_t> mFactors;
   std::vector<std::uint32_t> mRow;
   std::vector<unsigned> mOutside;
   std::vector<std::uint64_t> mOutsideMask; // over the basis positions
