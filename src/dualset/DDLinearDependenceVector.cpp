@@ -100,11 +100,14 @@ void LinearDependenceEntry::assign(unsigned const* rows, unsigned n, std::int64_
   const std::int64_t sign = values[0] < 0 ? -1 : 1;
   allocate(size, true);
   auto* out = reinterpret_cast<std::int64_t*>(mData);
-  out[0] = sign * (values[0] / divisor);
+  // Most values are coprime already, and a division costs far more than the
+  // test.
+  auto quotient = [&](std::int64_t v) { return sign * (divisor == 1 ? v : v / divisor); };
+  out[0] = quotient(values[0]);
   unsigned k = 0;
   for (unsigned i = 0; i < n; ++i)
     if (values[i + 1] != 0) {
-      out[k + 1] = sign * (values[i + 1] / divisor);
+      out[k + 1] = quotient(values[i + 1]);
       setSupportRow(k++, rows[i]);
     }
 }
