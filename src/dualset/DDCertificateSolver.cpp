@@ -10,6 +10,51 @@
 
 namespace double_description {
 
+namespace {
+
+// out[i] += a_t * e_t[i] for i < n, over the rows e_t of E (stride apart) with
+// a_t = row[columns[t]] not 0; every sum fits.
+inline void accumulateRows(std::int64_t* __restrict out, std::int64_t const* row,
+                           unsigned const* columns, std::int64_t const* __restrict e,
+                           unsigned stride, unsigned n) {
+  for (unsigned t = 0; t < n; ++t) {
+    const std::int64_t a = row[columns[t]];
+    if (a == 0)
+      continue;
+    std::int64_t const* __restrict et = e + static_cast<std::size_t>(t) * stride;
+    for (unsigned i = 0; i < n; ++i)
+      out[i] += a * et[i];
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with AVX-512's 64-bit products, eight to an instruction; picked at
+// run time, as the other wide loops.
+__attribute__((target("avx512f,avx512dq"))) void
+accumulateRowsAvx512(std::int64_t* __restrict out, std::int64_t const* row,
+                     unsigned const* columns, std::int64_t const* __restrict e, unsigned stride,
+                     unsigned n) {
+  accumulateRows(out, row, columns, e, stride, n);
+}
+#endif
+
+void accumulate(std::int64_t* out, std::int64_t const* row, unsigned const* columns,
+                std::int64_t const* e, unsigned stride, unsigned n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool AVX512 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  }();
+  if (AVX512) {
+    accumulateRowsAvx512(out, row, columns, e, stride, n);
+    return;
+  }
+#endif
+  accumulateRows(out, row, columns, e, stride, n);
+}
+
+} // namespace
+
 CertificateSolver::CertificateSolver(MachineMatrix const& rows, unsigned d)
     : mRows(rows), mColumns(d), mWidth(d > 0 ? 2 * d - 1 : 0) {
   const unsigned n = d > 0 ? d - 1 : 0;
@@ -132,14 +177,7 @@ bool CertificateSolver::certify(unsigned r, std::int64_t* values) const {
   if (!__builtin_mul_overflow(weight, mLargestE, &bound) && bound <= INT64_MAX) {
     std::int64_t* out = values + 1;
     std::fill(out, out + n, 0);
-    for (unsigned t = 0; t < n; ++t) {
-      const std::int64_t a = row[mPivotColumns[t]];
-      if (a == 0)
-        continue;
-      std::int64_t const* e = &mReduced[t * mWidth + d];
-      for (unsigned i = 0; i < n; ++i)
-        out[i] += a * e[i];
-    }
+    accumulate(out, row, mPivotColumns.data(), &mReduced[d], mWidth, n);
     return true;
   }
   for (unsigned i = 0; i < n; ++i) {
