@@ -155,11 +155,36 @@ bool FaceProver::isAdjacent(DualSetRay const& positive, DualSetRay const& negati
   if (slack < 0)
     return false;
 
-  // The other face rows, secondary in A, in row order. Those secondary in B
-  // too whose certificate from either ray lies in the face's known rows are
-  // dependent without arithmetic; the rest are reduced.
-  mCandidates.clear();
+  // The other face rows are secondary in A, and their restrictions to A's
+  // free columns are orthogonal to B's slacks there, none of them 0: rows
+  // that all miss a free column lie in a space of two dimensions less, short
+  // of the rank an edge needs. Most pairs that are no edge end here, without
+  // arithmetic. Rows that a certificate shows dependent below miss no
+  // column that the others reach, so all of them are read here, in a pass
+  // that ends once every free column is reached.
+  DD_ASSERT(maskWords <= MOST_MASK_WORDS);
+  Word cover[MOST_MASK_WORDS] = {};
+  bool covered = false;
   std::uint32_t rankA = 0;
+  for (std::uint64_t w = mFirstWord; w < mEndWord && !covered; ++w) {
+    for (Word bits = (bp[w] | bs[w]) & as[w]; bits != 0; bits &= bits - 1) {
+      Word const* mask = A.supportMaskAt(rankA + countBelowBit(as[w], bits & (~bits + 1)));
+      for (unsigned k = 0; k < maskWords; ++k)
+        cover[k] |= mask[k];
+    }
+    rankA += static_cast<std::uint32_t>(__builtin_popcountll(as[w]));
+    covered = true;
+    for (unsigned k = 0; k < maskWords; ++k)
+      covered = covered && (mFreeA[k] & ~cover[k]) == 0;
+  }
+  if (!covered)
+    return false;
+
+  // Those rows in row order. Those secondary in B too whose certificate
+  // from either ray lies in the face's known rows are dependent without
+  // arithmetic; the rest are reduced.
+  mCandidates.clear();
+  rankA = 0;
   std::uint32_t rankB = 0;
   for (std::uint64_t w = mFirstWord; w < mEndWord; ++w) {
     const Word pending = (bp[w] | bs[w]) & as[w];
@@ -182,21 +207,6 @@ bool FaceProver::isAdjacent(DualSetRay const& positive, DualSetRay const& negati
     rankA += static_cast<std::uint32_t>(__builtin_popcountll(as[w]));
     rankB += static_cast<std::uint32_t>(__builtin_popcountll(bs[w]));
   }
-
-  // Each restriction is orthogonal to B's slacks on the free columns, none
-  // of them 0: restrictions that all miss a free column lie in a space of
-  // two dimensions less, short of the rank an edge needs. Most pairs that
-  // are no edge end here, without arithmetic.
-  DD_ASSERT(maskWords <= MOST_MASK_WORDS);
-  Word cover[MOST_MASK_WORDS] = {};
-  for (Candidate const& c : mCandidates) {
-    Word const* mask = A.supportMaskAt(c.mRank);
-    for (unsigned k = 0; k < maskWords; ++k)
-      cover[k] |= mask[k];
-  }
-  for (unsigned k = 0; k < maskWords; ++k)
-    if ((mFreeA[k] & ~cover[k]) != 0)
-      return false;
 
   // The free columns of A, numbered in order. Every face row vanishes on B,
   // whose slack on each free column is not 0, so the restrictions lie in a
