@@ -38,14 +38,59 @@ accumulateRowsAvx512(std::int64_t* __restrict out, std::int64_t const* row,
 }
 #endif
 
-void accumulate(std::int64_t* out, std::int64_t const* row, unsigned const* columns,
-                std::int64_t const* e, unsigned stride, unsigned n) {
+// row[j] := row[j] * factor - pivot[j] * multiple for j in [from, to), where
+// no product or difference can leave the symmetric range; returns the or of
+// the magnitudes written.
+inline std::uint64_t updateRows(std::int64_t* __restrict row, std::int64_t const* __restrict pivot,
+                                std::int64_t factor, std::int64_t multiple, unsigned from,
+                                unsigned to) {
+  std::uint64_t magnitudes = 0;
+  for (unsigned j = from; j < to; ++j) {
+    const std::int64_t value = row[j] * factor - pivot[j] * multiple;
+    row[j] = value;
+    magnitudes |= abs64(value);
+  }
+  return magnitudes;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f,avx512dq"))) std::uint64_t
+updateRowsAvx512(std::int64_t* __restrict row, std::int64_t const* __restrict pivot,
+                 std::int64_t factor, std::int64_t multiple, unsigned from, unsigned to) {
+  return updateRows(row, pivot, factor, multiple, from, to);
+}
+#endif
+
+bool hasWideProducts() {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool AVX512 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
   }();
-  if (AVX512) {
+  return AVX512;
+#else
+  return false;
+#endif
+}
+
+std::uint64_t update(std::int64_t* row, std::int64_t const* pivot, std::int64_t factor,
+                     std::int64_t multiple, unsigned from, unsigned to) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (hasWideProducts())
+    return updateRowsAvx512(row, pivot, factor, multiple, from, to);
+#endif
+  return updateRows(row, pivot, factor, multiple, from, to);
+}
+
+// The bits of a magnitude: |v| < 2^bits.
+unsigned bitsOf(std::uint64_t magnitude) {
+  return magnitude == 0 ? 0 : 64 - static_cast<unsigned>(__builtin_clzll(magnitude));
+}
+
+void accumulate(std::int64_t* out, std::int64_t const* row, unsigned const* columns,
+                std::int64_t const* e, unsigned stride, unsigned n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (hasWideProducts()) {
     accumulateRowsAvx512(out, row, columns, e, stride, n);
     return;
   }
@@ -59,6 +104,7 @@ CertificateSolver::CertificateSolver(MachineMatrix const& rows, unsigned d)
     : mRows(rows), mColumns(d), mWidth(d > 0 ? 2 * d - 1 : 0) {
   const unsigned n = d > 0 ? d - 1 : 0;
   mReduced.resize(static_cast<std::size_t>(n) * mWidth);
+  mBounds.resize(n);
   mSetRows.reserve(n);
   mPivotColumns.reserve(n);
 }
@@ -73,10 +119,14 @@ bool CertificateSolver::prepare(BitList const& set) {
     std::int64_t const* row = mRows.row(mSetRows[i]);
     if (row == nullptr)
       return false;
-    for (unsigned j = 0; j < d; ++j)
+    std::uint64_t magnitudes = 1;
+    for (unsigned j = 0; j < d; ++j) {
       at(i, j) = row[j];
+      magnitudes |= abs64(row[j]);
+    }
     for (unsigned j = 0; j < n; ++j)
       at(i, d + j) = i == j ? 1 : 0;
+    mBounds[i] = magnitudes;
   }
 
   // Gauss-Jordan by integer row combinations, each row over the gcd of its
@@ -95,9 +145,11 @@ bool CertificateSolver::prepare(BitList const& set) {
       ++i;
     if (i == n)
       continue;
-    if (i != t)
+    if (i != t) {
       for (unsigned j = c; j < mWidth; ++j)
         std::swap(at(i, j), at(t, j));
+      std::swap(mBounds[i], mBounds[t]);
+    }
     const std::int64_t p = at(t, c);
     std::int64_t const* pivotRow = &at(t, 0);
     for (unsigned u = 0; u < n; ++u) {
@@ -109,10 +161,17 @@ bool CertificateSolver::prepare(BitList const& set) {
       const std::int64_t factor = p / g;
       const std::int64_t multiple = e / g;
       std::uint64_t magnitudes = 0;
-      // The rows of E start as unit vectors.
-      if (!MachineArithmetic::update<true>(row, pivotRow, factor, multiple, c + 1, mWidth,
-                                           magnitudes))
+      // Where the bounds of both rows leave room, no product needs a check
+      // and the loop is vectorised; else the rows of E, which start as unit
+      // vectors, pass over pairs of zeros.
+      if (bitsOf(mBounds[u]) + bitsOf(abs64(factor)) <= 62 &&
+          bitsOf(mBounds[t]) + bitsOf(abs64(multiple)) <= 62)
+        magnitudes = update(row, pivotRow, factor, multiple, c + 1, mWidth);
+      else if (!MachineArithmetic::update<true>(row, pivotRow, factor, multiple, c + 1, mWidth,
+                                                magnitudes))
         return false;
+      // Only the columns after c are read again.
+      mBounds[u] = magnitudes;
       if (u < t) {
         std::int64_t& pivot = mPivotValues[u];
         if (!machine.multiply(pivot, factor, pivot))
