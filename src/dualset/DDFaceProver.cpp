@@ -162,29 +162,14 @@ bool FaceProver::isAdjacent(DualSetRay const& positive, DualSetRay const& negati
   // arithmetic. Rows that a certificate shows dependent below miss no
   // column that the others reach, so all of them are read here, in a pass
   // that ends once every free column is reached.
-  DD_ASSERT(maskWords <= MOST_MASK_WORDS);
-  Word cover[MOST_MASK_WORDS] = {};
-  bool covered = false;
-  std::uint32_t rankA = 0;
-  for (std::uint64_t w = mFirstWord; w < mEndWord && !covered; ++w) {
-    for (Word bits = (bp[w] | bs[w]) & as[w]; bits != 0; bits &= bits - 1) {
-      Word const* mask = A.supportMaskAt(rankA + countBelowBit(as[w], bits & (~bits + 1)));
-      for (unsigned k = 0; k < maskWords; ++k)
-        cover[k] |= mask[k];
-    }
-    rankA += static_cast<std::uint32_t>(__builtin_popcountll(as[w]));
-    covered = true;
-    for (unsigned k = 0; k < maskWords; ++k)
-      covered = covered && (mFreeA[k] & ~cover[k]) == 0;
-  }
-  if (!covered)
+  if (!coversFreeColumns(A, as, bp, bs))
     return false;
 
   // Those rows in row order. Those secondary in B too whose certificate
   // from either ray lies in the face's known rows are dependent without
   // arithmetic; the rest are reduced.
   mCandidates.clear();
-  rankA = 0;
+  std::uint32_t rankA = 0;
   std::uint32_t rankB = 0;
   for (std::uint64_t w = mFirstWord; w < mEndWord; ++w) {
     const Word pending = (bp[w] | bs[w]) & as[w];
@@ -234,6 +219,31 @@ bool FaceProver::isAdjacent(DualSetRay const& positive, DualSetRay const& negati
     outcome = reduce(exact, mExactRows, slack);
   }
   return outcome == Outcome::ADJACENT;
+}
+
+bool FaceProver::coversFreeColumns(DualSetRay const& A, Word const* as, Word const* bp,
+                                   Word const* bs) const {
+  const unsigned maskWords = A.maskWords();
+  DD_ASSERT(maskWords <= MOST_MASK_WORDS);
+  // The first mask word apart, in a register: most rays have one.
+  Word first = 0;
+  Word others[MOST_MASK_WORDS] = {};
+  std::uint32_t rank = 0;
+  for (std::uint64_t w = mFirstWord; w < mEndWord; ++w) {
+    for (Word bits = (bp[w] | bs[w]) & as[w]; bits != 0; bits &= bits - 1) {
+      Word const* mask = A.supportMaskAt(rank + countBelowBit(as[w], bits & (~bits + 1)));
+      first |= mask[0];
+      for (unsigned k = 1; k < maskWords; ++k)
+        others[k] |= mask[k];
+    }
+    rank += static_cast<std::uint32_t>(__builtin_popcountll(as[w]));
+    bool covered = (mFreeA[0] & ~first) == 0;
+    for (unsigned k = 1; k < maskWords; ++k)
+      covered = covered && (mFreeA[k] & ~others[k]) == 0;
+    if (covered)
+      return true;
+  }
+  return false;
 }
 
 template <class Arithmetic>

@@ -75,6 +75,11 @@ private:
   };
   enum class Outcome { ADJACENT, NOT_ADJACENT, OVERFLOW };
 
+  // Whether the certificates from A of the face rows secondary in A (over
+  // the words of the pair, as, bp and bs being A's secondary and B's sets)
+  // reach every free column of A.
+  bool coversFreeColumns(DualSetRay const& A, std::uint64_t const* as, std::uint64_t const* bp,
+                         std::uint64_t const* bs) const;
   // Tests the candidates in row order in one arithmetic, the basis kept in
   // rows.
   template <class Arithmetic>
