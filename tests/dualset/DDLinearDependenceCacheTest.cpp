@@ -126,6 +126,18 @@ TEST_F(CertificateStoreTest, ReleaseFreesUnreferencedCertificatesOfProcessedRows
   EXPECT_TRUE(mCache.isDirty());
   mCache.update();
   EXPECT_EQ(patternCount(3), 1u);
+
+  // A row compacted once is freed again when a later count falls to 0, and
+  // a row still to come when the count fell is freed once it is processed.
+  mCache.certificatesOf(3).certificates()[0]->addReference();
+  mCache.certificatesOf(3).certificates()[0]->release();
+  kept4->release();
+  mCache.releaseUnusedReferences(5);
+  EXPECT_TRUE(entriesOf(3).empty());
+  EXPECT_TRUE(entriesOf(4).empty());
+  EXPECT_EQ(entriesOf(5), std::vector<LinearDependenceEntry*>({unused5}));
+  mCache.releaseUnusedReferences(6);
+  EXPECT_TRUE(entriesOf(5).empty());
 }
 
 // With one column the primary set is empty and only a zero row can be
