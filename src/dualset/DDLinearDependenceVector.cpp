@@ -44,7 +44,7 @@ void LinearDependenceEntry::allocate(unsigned n, bool machine) {
 void LinearDependenceEntry::assign(unsigned const* rows, unsigned n, mpz_class const* values) {
   DD_ASSERT(sgn(values[0]) != 0);
   thread_local mpz_class g;
-  g = values[0];
+  mpz_abs(g.get_mpz_t(), values[0].get_mpz_t());
   unsigned size = 0;
   for (unsigned i = 0; i < n; ++i)
     if (sgn(values[i + 1]) != 0) {

@@ -204,6 +204,39 @@ TEST(CertificateStoreEdgeTest, ValuesBeyondMachineIntegersStayExact) {
   }
 }
 
+// Certificates made from machine values and from the same values exactly
+// agree: the content, a power of 2 times an odd factor or either alone, is
+// divided out of positive and negative values, zeros are dropped, and the
+// first value ends positive.
+TEST(CertificateStoreEdgeTest, MachineValuesAreReducedAsExactOnes) {
+  std::mt19937_64 rng(11);
+  const unsigned rows[] = {3, 5, 8, 9, 12};
+  for (int trial = 0; trial < 2000; ++trial) {
+    const std::int64_t content =
+        trial % 4 == 0 ? std::int64_t(1) << (rng() % 40)
+                       : static_cast<std::int64_t>((rng() % 1000 + 1) << (rng() % 20));
+    std::int64_t values[6];
+    std::vector<mpz_class> exact(6);
+    for (unsigned i = 0; i < 6; ++i) {
+      std::int64_t factor = static_cast<std::int64_t>(rng() % 2001) - 1000;
+      if (i == 0 && factor == 0)
+        factor = -7;
+      if (i > 0 && rng() % 3 == 0)
+        factor = 0;
+      values[i] = factor * content;
+      exact[i] = static_cast<long>(values[i]);
+    }
+    LinearDependenceEntry machine(2);
+    LinearDependenceEntry reference(2);
+    machine.assign(rows, 5, values);
+    reference.assign(rows, 5, exact.data());
+    ASSERT_EQ(valuesOf(machine), valuesOf(reference)) << "trial " << trial;
+    ASSERT_EQ(machine.supportSize(), reference.supportSize());
+    for (unsigned k = 0; k < machine.supportSize(); ++k)
+      EXPECT_EQ(machine.supportRow(k), reference.supportRow(k));
+  }
+}
+
 // Random independent primary sets and random combinations of their rows:
 // every combination gets a valid certificate, with sparse supports where
 // coefficients vanish, whichever arithmetic computes it.
