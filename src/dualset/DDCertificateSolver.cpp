@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <utility>
 
 namespace double_description {
@@ -29,12 +33,33 @@ inline void accumulateRows(std::int64_t* __restrict out, std::int64_t const* row
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with AVX-512's 64-bit products, eight to an instruction; picked at
-// run time, as the other wide loops.
+// run time, as the other wide loops. Sets of up to 16 rows, most of them,
+// keep the sums in two registers.
 __attribute__((target("avx512f,avx512dq"))) void
 accumulateRowsAvx512(std::int64_t* __restrict out, std::int64_t const* row,
                      unsigned const* columns, std::int64_t const* __restrict e, unsigned stride,
                      unsigned n) {
-  accumulateRows(out, row, columns, e, stride, n);
+  if (n > 16) {
+    accumulateRows(out, row, columns, e, stride, n);
+    return;
+  }
+  const auto low = static_cast<__mmask8>(n >= 8 ? 0xFF : (1u << n) - 1);
+  const auto high = static_cast<__mmask8>(n > 8 ? (1u << (n - 8)) - 1 : 0);
+  __m512i sumLow = _mm512_maskz_loadu_epi64(low, out);
+  __m512i sumHigh = _mm512_maskz_loadu_epi64(high, out + 8);
+  for (unsigned t = 0; t < n; ++t) {
+    const std::int64_t a = row[columns[t]];
+    if (a == 0)
+      continue;
+    const __m512i factor = _mm512_set1_epi64(a);
+    std::int64_t const* et = e + static_cast<std::size_t>(t) * stride;
+    sumLow = _mm512_add_epi64(sumLow,
+                              _mm512_mullo_epi64(factor, _mm512_maskz_loadu_epi64(low, et)));
+    sumHigh = _mm512_add_epi64(
+        sumHigh, _mm512_mullo_epi64(factor, _mm512_maskz_loadu_epi64(high, et + 8)));
+  }
+  _mm512_mask_storeu_epi64(out, low, sumLow);
+  _mm512_mask_storeu_epi64(out + 8, high, sumHigh);
 }
 #endif
 
