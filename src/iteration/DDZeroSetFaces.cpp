@@ -106,11 +106,32 @@ void ZeroSetFaces::add(BitList const& face) {
   mTotalRows += rows;
 }
 
+// The counts of all slots of a word at once, in binary across bit planes
+// (plane k holds bit k of every slot's count): a face adds its mask word as
+// a binary counter adds 1 to each of its slots, a carry through two planes
+// on average, instead of an addition per row.
 std::vector<unsigned> const& ZeroSetFaces::facesPerSlot() {
   if (mFacesPerSlot.empty()) {
     mFacesPerSlot.assign(slots(), 0);
-    for (unsigned i = 0; i < size(); ++i)
-      forEachSetBit(mask(i), mMaskWords, [&](std::uint64_t s) { ++mFacesPerSlot[s]; });
+    unsigned planes = 1;
+    while ((std::size_t(1) << planes) <= size())
+      ++planes;
+    mPlanes.assign(static_cast<std::size_t>(planes) * mMaskWords, 0);
+    for (unsigned i = 0; i < size(); ++i) {
+      std::uint64_t const* face = mask(i);
+      for (unsigned w = 0; w < mMaskWords; ++w)
+        for (std::uint64_t carry = face[w], *plane = &mPlanes[w]; carry != 0; plane += mMaskWords) {
+          const std::uint64_t next = *plane & carry;
+          *plane ^= carry;
+          carry = next;
+        }
+    }
+    for (unsigned s = 0; s < slots(); ++s) {
+      unsigned count = 0;
+      for (unsigned k = 0; k < planes; ++k)
+        count |= static_cast<unsigned>((mPlanes[k * mMaskWords + s / 64] >> (s % 64)) & 1) << k;
+      mFacesPerSlot[s] = count;
+    }
   }
   return mFacesPerSlot;
 }

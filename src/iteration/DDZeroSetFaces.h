@@ -59,6 +59,7 @@ private:
   std::uint64_t mTotalRows = 0;
   std::vector<std::uint64_t> mMasks;
   std::vector<unsigned> mFacesPerSlot;
+  std::vector<std::uint64_t> mPlanes; // scratch of facesPerSlot
   std::vector<unsigned> mStarts; // of each row count in the order
   std::vector<unsigned> mOrder;
   // The masks of the faces marked tested, in turn.

@@ -37,6 +37,31 @@ TEST(ZeroSetFaces, MasksNumberTheZeroSetsRows) {
   EXPECT_EQ(slotsOf(faces, 0), std::vector<unsigned>({2}));
 }
 
+// The faces per slot against a count row by row, over zero sets of one to
+// three words of slots and up to 300 faces, so that the counts carry far.
+TEST(ZeroSetFaces, FacesPerSlotCountEveryFace) {
+  std::mt19937_64 rng(3);
+  for (unsigned trial = 0; trial < 60; ++trial) {
+    BitList zero(4);
+    for (unsigned w = 0; w < 4; ++w)
+      zero.words()[w] = rng() & (trial % 3 == 0 ? rng() : ~std::uint64_t(0));
+    ZeroSetFaces faces;
+    faces.setZeroSet(zero);
+    const unsigned count = 1 + (trial * 37) % 300;
+    for (unsigned i = 0; i < count; ++i) {
+      BitList face(4);
+      for (unsigned w = 0; w < 4; ++w)
+        face.words()[w] = zero.words()[w] & (i % 5 == 0 ? ~std::uint64_t(0) : rng() & rng());
+      faces.add(face);
+    }
+    std::vector<unsigned> expected(faces.slots(), 0);
+    for (unsigned i = 0; i < faces.size(); ++i)
+      for (unsigned s : slotsOf(faces, i))
+        ++expected[s];
+    ASSERT_EQ(faces.facesPerSlot(), expected) << "trial " << trial;
+  }
+}
+
 // Larger faces first, so that a face comes after every face it lies in;
 // ties keep the order added.
 TEST(ZeroSetFaces, OrderPutsLargerFacesFirst) {
