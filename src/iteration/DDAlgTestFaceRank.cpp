@@ -79,16 +79,21 @@ unsigned narrowKernelInColumns(std::uint32_t* kernel, unsigned stride, unsigned 
 
 // sums[j] = the product of the row a of n entries with vector j < t of
 // vectors in columns (stride apart); each sum fits, as exact() makes sure.
+// exact() also keeps the entries below 2^30 and residues are below 2^31, so
+// each product is of two 32-bit integers, one instruction for two of them.
 void rowProducts(std::int64_t const* a, std::uint32_t const* vectors, unsigned stride, unsigned n,
-                 unsigned t, std::int64_t* sums) {
+                 unsigned t, std::int64_t* __restrict sums) {
   std::fill(sums, sums + t, 0);
   for (unsigned c = 0; c < n; ++c) {
     const std::int64_t ac = a[c];
     if (ac == 0)
       continue;
-    std::uint32_t const* column = vectors + static_cast<std::size_t>(c) * stride;
+    DD_ASSERT(ac > -(std::int64_t(1) << 30) && ac < (std::int64_t(1) << 30));
+    const auto narrow = static_cast<std::int32_t>(ac);
+    std::uint32_t const* __restrict column = vectors + static_cast<std::size_t>(c) * stride;
     for (unsigned j = 0; j < t; ++j)
-      sums[j] += ac * column[j];
+      sums[j] += static_cast<std::int64_t>(narrow) *
+                 static_cast<std::int64_t>(static_cast<std::int32_t>(column[j]));
   }
 }
 
