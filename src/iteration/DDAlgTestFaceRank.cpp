@@ -78,7 +78,8 @@ unsigned narrowKernelInColumns(std::uint32_t* kernel, unsigned stride, unsigned 
 }
 
 // sums[j] = the product of the row a of n entries with vector j < t of
-// vectors in columns (stride apart); each sum fits, as exact() makes sure.
+// vectors in columns (stride apart); each sum stays below 2^62, as exact()
+// makes sure.
 // exact() also keeps the entries below 2^30 and residues are below 2^31, so
 // each product is of two 32-bit integers, one instruction for two of them.
 void rowProducts(std::int64_t const* a, std::uint32_t const* vectors, unsigned stride, unsigned n,
@@ -142,11 +143,12 @@ AlgTestFaceRank::AlgTestFaceRank(MachineMatrix const& machine)
   mRow.resize(d);
 }
 
-// The sums of products of a row with residues stay within 63 bits.
+// The sums of products of a row with residues stay below 2^62, so that
+// their residues take no branch.
 bool AlgTestFaceRank::exact(MachineMatrix const& machine) {
   const unsigned d = machine.getColumns();
   return d >= 2 && machine.minorBits(d - 2) <= EXACT_MINOR_BITS &&
-         machine.minorBits(1) + 31 + bitLength(d) <= 63;
+         machine.minorBits(1) + 31 + bitLength(d) <= 62;
 }
 
 void AlgTestFaceRank::setFaces(ZeroSetFaces& faces) {
@@ -200,7 +202,7 @@ void AlgTestFaceRank::selectBasis() {
     DD_ASSERT(a != nullptr); // every row fits when the test is exact
     rowProducts(a, vectors, d, d, t, sums);
     for (unsigned j = 0; j < t; ++j)
-      v[j] = F::of(sums[j]);
+      v[j] = F::ofSmall(sums[j]);
     const unsigned pivot = firstNonzero(v, t);
     if (pivot == t)
       continue;
@@ -223,7 +225,7 @@ void AlgTestFaceRank::prepareCoordinates() {
     rowProducts(mMachine->row(mFaces->slotRow(mBasisSlots[b])), mPivots.data(), d, d, b + 1,
                 sums);
     for (unsigned k = 0; k <= b; ++k)
-      mTriangle[static_cast<std::size_t>(k) * d + b] = F::of(sums[k]);
+      mTriangle[static_cast<std::size_t>(k) * d + b] = F::ofSmall(sums[k]);
   }
   // The inverses of the diagonal by one inversion: each prefix product's
   // inverse gives the last factor's and the inverse of the prefix before it.
@@ -278,12 +280,12 @@ std::uint32_t const* AlgTestFaceRank::coordinates(unsigned s) {
   if (mUnitsReady) {
     rowProducts(a, mUnits.data(), d, d, mRank, sums);
     for (unsigned b = 0; b < mRank; ++b)
-      c[b] = F::of(sums[b]);
+      c[b] = F::ofSmall(sums[b]);
   } else {
     rowProducts(a, mPivots.data(), d, d, mRank, sums);
     std::uint32_t* y = mValues.data();
     for (unsigned k = 0; k < mRank; ++k)
-      y[k] = F::of(sums[k]);
+      y[k] = F::ofSmall(sums[k]);
     solve(y, c);
   }
   std::uint64_t* support = &mSupports[static_cast<std::size_t>(s) * mSupportWords];

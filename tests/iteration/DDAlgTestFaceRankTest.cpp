@@ -76,6 +76,11 @@ TEST(Mersenne31, ReducesAndInverts) {
   EXPECT_EQ(F::of(-1), F::P - 1);
   EXPECT_EQ(F::of(-std::int64_t(F::P)), 0u);
   EXPECT_EQ(F::of(INT64_MAX), static_cast<std::uint32_t>(std::uint64_t(INT64_MAX) % F::P));
+  // Without a branch below 2^62 in magnitude, at its edges too.
+  const std::int64_t edge = (std::int64_t(1) << 62) - 1;
+  for (std::int64_t v : {std::int64_t(0), std::int64_t(-1), std::int64_t(F::P), -std::int64_t(F::P),
+                         edge, -edge, edge - 5, -edge + 7})
+    EXPECT_EQ(F::ofSmall(v), F::of(v)) << v;
 
   std::mt19937_64 rng(7);
   std::uniform_int_distribution<std::uint32_t> residue(0, F::P - 1);
@@ -84,6 +89,8 @@ TEST(Mersenne31, ReducesAndInverts) {
     const auto expected = static_cast<std::uint32_t>(
         ((F::Wide(a) * x + F::Wide(F::P) * F::P) - F::Wide(b) * y) % F::P);
     EXPECT_EQ(F::mulSub(a, x, b, y), expected);
+    const auto small = static_cast<std::int64_t>(rng() >> 2) - (std::int64_t(1) << 61);
+    EXPECT_EQ(F::ofSmall(small), F::of(small)) << small;
     if (a != 0) {
       EXPECT_EQ(F::mul(a, F::inverse(a)), 1u) << a;
     }
