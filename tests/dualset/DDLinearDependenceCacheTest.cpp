@@ -210,14 +210,18 @@ TEST(CertificateStoreEdgeTest, ValuesBeyondMachineIntegersStayExact) {
 // first value ends positive.
 TEST(CertificateStoreEdgeTest, MachineValuesAreReducedAsExactOnes) {
   std::mt19937_64 rng(11);
-  const unsigned rows[] = {3, 5, 8, 9, 12};
+  std::vector<unsigned> rows(200);
+  for (unsigned i = 0; i < rows.size(); ++i)
+    rows[i] = 3 + 2 * i;
   for (int trial = 0; trial < 2000; ++trial) {
     const std::int64_t content =
         trial % 4 == 0 ? std::int64_t(1) << (rng() % 40)
                        : static_cast<std::int64_t>((rng() % 1000 + 1) << (rng() % 20));
-    std::int64_t values[6];
-    std::vector<mpz_class> exact(6);
-    for (unsigned i = 0; i < 6; ++i) {
+    // Sets of d - 1 = 5 rows mostly, and of up to 200 over several words.
+    const unsigned n = trial % 10 == 0 ? 60 + static_cast<unsigned>(rng() % 141) : 5;
+    std::vector<std::int64_t> values(n + 1);
+    std::vector<mpz_class> exact(n + 1);
+    for (unsigned i = 0; i <= n; ++i) {
       std::int64_t factor = static_cast<std::int64_t>(rng() % 2001) - 1000;
       if (i == 0 && factor == 0)
         factor = -7;
@@ -228,8 +232,8 @@ TEST(CertificateStoreEdgeTest, MachineValuesAreReducedAsExactOnes) {
     }
     LinearDependenceEntry machine(2);
     LinearDependenceEntry reference(2);
-    machine.assign(rows, 5, values);
-    reference.assign(rows, 5, exact.data());
+    machine.assign(rows.data(), n, values.data());
+    reference.assign(rows.data(), n, exact.data());
     ASSERT_EQ(valuesOf(machine), valuesOf(reference)) << "trial " << trial;
     ASSERT_EQ(machine.supportSize(), reference.supportSize());
     for (unsigned k = 0; k < machine.supportSize(); ++k)
