@@ -78,10 +78,9 @@ unsigned narrowKernelInColumns(std::uint32_t* kernel, unsigned stride, unsigned 
 }
 
 // sums[j] = the product of the row a of n entries with vector j < t of
-// vectors in columns (stride apart); each sum stays below 2^62, as exact()
-// makes sure.
-// exact() also keeps the entries below 2^30 and residues are below 2^31, so
-// each product is of two 32-bit integers, one instruction for two of them.
+// vectors in columns (stride apart). exact() keeps each sum below 2^62 and
+// the entries below 2^30, and residues are below 2^31, so each product is
+// of two 32-bit integers, one instruction for two of them.
 void rowProducts(std::int64_t const* a, std::uint32_t const* vectors, unsigned stride, unsigned n,
                  unsigned t, std::int64_t* __restrict sums) {
   std::fill(sums, sums + t, 0);

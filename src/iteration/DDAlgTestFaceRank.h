@@ -33,6 +33,7 @@ public:
   // starts with the first test, and the basis favours rows that many of the
   // faces share. faces must outlive those tests and hold every face by then.
   void setFaces(ZeroSetFaces& faces);
+  enum class Answer { NO, YES, UNDECIDED };
   // Whether the rows of face i, with at least d - 2 rows, have rank d - 2
   // (they cannot have more). Face i must be the rows of the zero set on
   // which a partner ray vanishes, as the search hands them over: those the
@@ -41,7 +42,6 @@ public:
   // The same, or UNDECIDED where the counts and supports of the coordinates
   // leave a reduction to do that likely costs more than a reduction of the
   // face's rows: its work grows with the square of the basis rows outside.
-  enum class Answer { NO, YES, UNDECIDED };
   Answer test(unsigned i) { return decide(i, false); }
 
   // The rank of the rows of the zero set (of the faces) modulo the prime,
