@@ -31,7 +31,8 @@ DualSetRay::~DualSetRay() {
     certificates()[i]->release();
   if (mCertificateBlock != nullptr)
     RowPool::give(mCertificateBlock, std::size_t(mSecondaryRoom) * (1u + mMaskWords));
-  RowPool::give(mPrimaryRows, rowWords(primaryCount()));
+  if (mPrimaryRows != mInlineRows)
+    RowPool::give(mPrimaryRows, rowWords(primaryCount()));
 }
 
 void DualSetRay::reserveSecondary(std::size_t count) {
@@ -50,7 +51,9 @@ void DualSetRay::reserveSecondary(std::size_t count) {
 }
 
 void DualSetRay::listPrimaryRows(std::uint64_t first, std::uint64_t end) {
-  mPrimaryRows = static_cast<std::uint16_t*>(RowPool::take(rowWords(primaryCount())));
+  mPrimaryRows = primaryCount() <= INLINE_ROWS
+                     ? mInlineRows
+                     : static_cast<std::uint16_t*>(RowPool::take(rowWords(primaryCount())));
   unsigned t = 0;
   for (std::uint64_t w = first; w < end; ++w)
     if (const std::uint64_t bits = mPrimary.words()[w]) {

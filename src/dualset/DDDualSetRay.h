@@ -145,20 +145,26 @@ private:
   std::uint16_t mMaskWords;
   std::uint16_t mZeroFirstWord = 0;
   std::uint16_t mZeroEndWord = 0;
-  // primaryCount() rows, in a block of a pool of words.
-  std::uint16_t* mPrimaryRows = nullptr;
   // The certificates of the secondary rows, then their support masks, with
   // room for mSecondaryRoom of each, in one block of the pool: a ray without
-  // secondary rows has none.
-  std::uint64_t* mCertificateBlock = nullptr;
+  // secondary rows has none. With the sets, what the pair tests read most
+  // comes first.
   std::uint32_t mSecondaryCount = 0;
   std::uint32_t mSecondaryRoom = 0;
+  std::uint64_t* mCertificateBlock = nullptr;
+  // primaryCount() rows, in the object where they fit, else in a block of a
+  // pool of words: most rays have few, and one allocation and one pointer
+  // to follow fewer pay for the room.
+  static constexpr unsigned INLINE_ROWS = 16;
+  std::uint16_t* mPrimaryRows = nullptr;
+  std::uint16_t mInlineRows[INLINE_ROWS];
 };
 
 // Starts loading the object of a ray that a pair test reads soon.
 inline void prefetchRay(DualSetRay const& ray) {
-  __builtin_prefetch(&ray);
-  __builtin_prefetch(reinterpret_cast<char const*>(&ray) + 64);
+  constexpr std::size_t LINE = 64;
+  for (std::size_t at = 0; at < sizeof(DualSetRay); at += LINE)
+    __builtin_prefetch(reinterpret_cast<char const*>(&ray) + at);
 }
 
 // The words outside which the ray's zero set restricted to the rows of mask
