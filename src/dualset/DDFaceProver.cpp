@@ -61,6 +61,40 @@ void FaceProver::choose(DualSetRay const& positive, DualSetRay const& negative,
   clear(std::max(mFirstWord, endWord), mEndWord);
 }
 
+void FaceProver::saveState(std::vector<std::uint64_t>& out) const {
+  const unsigned maskWords = mBasisRay->maskWords();
+  out.insert(out.end(), {mFirstWord, mEndWord, mSpareWords.first, mSpareWords.second,
+                         reinterpret_cast<std::uintptr_t>(mBasisRay),
+                         reinterpret_cast<std::uintptr_t>(mOtherRay), mIndependentCount});
+  out.insert(out.end(), mKnown.words() + mFirstWord, mKnown.words() + mEndWord);
+  out.insert(out.end(), mSpare.words() + mFirstWord, mSpare.words() + mEndWord);
+  out.insert(out.end(), mFreeA.begin(), mFreeA.begin() + maskWords);
+  out.insert(out.end(), mFreeB.begin(), mFreeB.begin() + maskWords);
+}
+
+void FaceProver::restoreState(std::uint64_t const* state) {
+  const std::uint64_t firstWord = state[0];
+  const std::uint64_t endWord = state[1];
+  auto const* basis = reinterpret_cast<DualSetRay const*>(static_cast<std::uintptr_t>(state[4]));
+  auto const* other = reinterpret_cast<DualSetRay const*>(static_cast<std::uintptr_t>(state[5]));
+  // choose() clears the last pair's words outside the saved ones, which
+  // come back whole, and sizes the free masks; the roles are those saved.
+  choose(*basis, *other, firstWord, endWord);
+  mBasisRay = basis;
+  mOtherRay = other;
+  mFirstWord = firstWord;
+  mEndWord = endWord;
+  mSpareWords = {state[2], state[3]};
+  mIndependentCount = static_cast<std::uint16_t>(state[6]);
+  std::uint64_t const* words = state + 7;
+  const std::size_t count = endWord - firstWord;
+  std::copy(words, words + count, mKnown.words() + firstWord);
+  std::copy(words + count, words + 2 * count, mSpare.words() + firstWord);
+  const unsigned maskWords = basis->maskWords();
+  std::copy(words + 2 * count, words + 2 * count + maskWords, mFreeA.begin());
+  std::copy(words + 2 * count + maskWords, words + 2 * count + 2 * maskWords, mFreeB.begin());
+}
+
 // The face is the independent ray's primary rows on which the other ray is
 // zero; every other primary row of either ray is free.
 void FaceProver::takeIndependentFace(DualSetRay const& positive, DualSetRay const& negative) {

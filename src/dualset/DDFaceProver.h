@@ -45,6 +45,12 @@ public:
   // words.
   void takeIndependentFace(DualSetRay const& positive, DualSetRay const& negative);
 
+  // The state isAdjacent leaves for an adjacent pair, appended to out, and
+  // made again from what saveState appended: the rays of pairs settled
+  // together are made after all of them are tested.
+  void saveState(std::vector<std::uint64_t>& out) const;
+  void restoreState(std::uint64_t const* state);
+
   BitList const& known() const { return mKnown; }
   BitList const& spare() const { return mSpare; }
   // Words outside which spare() has no bit and neither ray of the last pair

@@ -78,6 +78,10 @@ private:
   ZeroSetFaces mFaces;
   std::vector<std::uint8_t> mAdjacent;
   std::vector<unsigned> mMade; // the pairs whose rays are made, in turn
+  // The prover's states of the edges settled by faces, and where each
+  // pair's begins.
+  std::vector<std::uint64_t> mStates;
+  std::vector<std::uint32_t> mStateAt;
   std::vector<unsigned> mLater; // zero rows of a new ray after the step
 };
 

@@ -246,6 +246,54 @@ TEST(FaceProverTest, IndependentFacesNeedOnlyThePrimaryRows) {
   EXPECT_GT(compared, 50u);
 }
 
+// The state of an edge, saved and made again after other pairs have been
+// tested, over rows of several words: known rows, spare rows, their words,
+// roles and free masks as the test left them.
+TEST(FaceProverTest, SavedStatesComeBackAsTheTestLeftThem) {
+  std::mt19937 rng(17);
+  const unsigned m = 200, d = 5;
+  const Matrix working = randomMatrix(m, d, 1, rng);
+  RayFactory factory(working);
+  std::vector<DualSetRay const*> rays;
+  for (std::vector<unsigned> const& zero : randomZeroSets(working, 40, rng, 3))
+    rays.push_back(&factory.make(zero));
+  struct Left {
+    std::vector<unsigned> known, spare;
+    std::pair<std::uint64_t, std::uint64_t> knownWords, spareWords;
+    DualSetRay const* basis;
+    std::uint64_t freeA, freeB;
+  };
+  FaceProver prover(static_cast<unsigned short>(m), static_cast<unsigned short>(d - 2));
+  auto left = [&]() -> Left {
+    return {bitIndices(prover.known(), m), bitIndices(prover.spare(), m), prover.knownWords(),
+            prover.spareWords(),            prover.basisRay(),
+            *prover.freeMask(*prover.basisRay()), *prover.freeMask(*prover.otherRay())};
+  };
+  std::vector<std::uint64_t> states;
+  std::vector<std::pair<std::size_t, Left>> saved;
+  for (DualSetRay const* p : rays)
+    for (DualSetRay const* n : rays)
+      if (p != n && prover.isAdjacent(*p, *n)) {
+        saved.push_back({states.size(), left()});
+        prover.saveState(states);
+      }
+  ASSERT_GT(saved.size(), 20u);
+  for (std::size_t k = 0; k < saved.size(); ++k) {
+    // Another pair first, whose words the state must replace.
+    prover.isAdjacent(*rays[k % rays.size()], *rays[(k + 1) % rays.size()]);
+    prover.restoreState(&states[saved[k].first]);
+    Left const now = left();
+    Left const& then = saved[k].second;
+    EXPECT_EQ(now.known, then.known);
+    EXPECT_EQ(now.spare, then.spare);
+    EXPECT_EQ(now.knownWords, then.knownWords);
+    EXPECT_EQ(now.spareWords, then.spareWords);
+    EXPECT_EQ(now.basis, then.basis);
+    EXPECT_EQ(now.freeA, then.freeA);
+    EXPECT_EQ(now.freeB, then.freeB);
+  }
+}
+
 // d = 4, T = 2, with closed zero sets: the kernels of three unit rows.
 TEST(FaceProverCaseTest, FewerSecondaryRowsChooseTheBasisRayAndTiesTakeThePositive) {
   const Matrix working = matrixOf({{1, 0, 0, 0},
