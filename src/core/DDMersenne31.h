@@ -35,6 +35,12 @@ struct Mersenne31 {
     const std::uint32_t r = reduce(static_cast<std::uint64_t>(-v));
     return r == 0 ? 0 : P - r;
   }
+  // The residue of v for |v| < 2^62, without a branch: v plus a multiple of
+  // P is positive and below 2^64.
+  static std::uint32_t ofSmall(std::int64_t v) {
+    DD_ASSERT(v > -(std::int64_t(1) << 62) && v < (std::int64_t(1) << 62));
+    return reduce(static_cast<std::uint64_t>(v) + (std::uint64_t(P) << 32));
+  }
   static std::uint32_t mul(std::uint32_t a, std::uint32_t b) {
     return reduce(static_cast<std::uint64_t>(a) * b);
   }

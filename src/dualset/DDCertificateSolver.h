@@ -46,6 +46,8 @@ private:
   std::vector<unsigned> mPivotColumns;
   // The value of each row at its pivot column, during the reduction.
   std::vector<std::int64_t> mPivotValues;
+  // Per row, the or of the magnitudes of the entries still to be read.
+  std::vector<std::uint64_t> mBounds;
   std::int64_t mDeterminant = 1;
   // The largest magnitude in E.
   std::uint64_t mLargestE = 0;

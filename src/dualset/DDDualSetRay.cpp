@@ -3,6 +3,7 @@
 #include "core/DDBitOps.h"
 #include "core/DDFreeListPool.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace double_description {
@@ -26,13 +27,33 @@ void DualSetRay::operator delete(void* ray, std::size_t bytes) {
 }
 
 DualSetRay::~DualSetRay() {
-  for (LinearDependenceEntry* e : mCertificates)
-    e->release();
-  RowPool::give(mPrimaryRows, rowWords(primaryCount()));
+  for (std::uint32_t i = 0; i < mSecondaryCount; ++i)
+    certificates()[i]->release();
+  if (mCertificateBlock != nullptr)
+    RowPool::give(mCertificateBlock, std::size_t(mSecondaryRoom) * (1u + mMaskWords));
+  if (mPrimaryRows != mInlineRows)
+    RowPool::give(mPrimaryRows, rowWords(primaryCount()));
+}
+
+void DualSetRay::reserveSecondary(std::size_t count) {
+  if (count <= mSecondaryRoom)
+    return;
+  const std::size_t maskWords = mMaskWords;
+  auto* block = static_cast<std::uint64_t*>(RowPool::take(count * (1 + maskWords)));
+  if (mCertificateBlock != nullptr) {
+    std::copy(mCertificateBlock, mCertificateBlock + mSecondaryCount, block);
+    std::copy(mCertificateBlock + mSecondaryRoom,
+              mCertificateBlock + mSecondaryRoom + mSecondaryCount * maskWords, block + count);
+    RowPool::give(mCertificateBlock, std::size_t(mSecondaryRoom) * (1 + maskWords));
+  }
+  mCertificateBlock = block;
+  mSecondaryRoom = static_cast<std::uint32_t>(count);
 }
 
 void DualSetRay::listPrimaryRows(std::uint64_t first, std::uint64_t end) {
-  mPrimaryRows = static_cast<std::uint16_t*>(RowPool::take(rowWords(primaryCount())));
+  mPrimaryRows = primaryCount() <= INLINE_ROWS
+                     ? mInlineRows
+                     : static_cast<std::uint16_t*>(RowPool::take(rowWords(primaryCount())));
   unsigned t = 0;
   for (std::uint64_t w = first; w < end; ++w)
     if (const std::uint64_t bits = mPrimary.words()[w]) {
@@ -78,8 +99,11 @@ void DualSetRay::addUncountedSecondary(unsigned r, LinearDependenceEntry* e,
   DD_ASSERT(e->row() == r && e->isComputed());
   mSecondary.set(r);
   spanWord(r / 64);
-  mCertificates.push_back(e);
-  mSupportMasks.insert(mSupportMasks.end(), mask, mask + mMaskWords);
+  if (mSecondaryCount == mSecondaryRoom)
+    reserveSecondary(std::max<std::size_t>(4, 2 * std::size_t(mSecondaryRoom)));
+  certificates()[mSecondaryCount] = e;
+  std::copy(mask, mask + mMaskWords, mCertificateBlock + mSecondaryRoom + mSecondaryCount * mMaskWords);
+  ++mSecondaryCount;
 }
 
 void writeMaskedZeroSet(BitList& pattern, DualSetRay const& ray, BitList const& mask) {

@@ -59,7 +59,7 @@ public:
   std::uint64_t zeroFirstWord() const { return mZeroFirstWord; }
   std::uint64_t zeroEndWord() const { return mZeroEndWord; }
   // The number of secondary rows, without reading the set.
-  std::size_t secondaryCount() const { return mCertificates.size(); }
+  std::size_t secondaryCount() const { return mSecondaryCount; }
   // Starts loading the list of primary rows, and the words of both sets that
   // hold the given rows.
   void prefetchRowsAt(std::uint16_t const* rows, unsigned count) const {
@@ -74,22 +74,25 @@ public:
   void prefetchSets() const {
     prefetchLines(mPrimary.words(), 8 * mPrimary.wordCount());
     prefetchLines(mSecondary.words(), 8 * mSecondary.wordCount());
-    prefetchLines(mCertificates.data(), sizeof(LinearDependenceEntry*) * mCertificates.size());
-    prefetchLines(mSupportMasks.data(), 8 * mSupportMasks.size());
+    prefetchLines(mCertificateBlock, 8 * mSecondaryCount);
+    prefetchLines(mCertificateBlock + mSecondaryRoom, 8 * mSecondaryCount * mMaskWords);
   }
   unsigned maskWords() const { return mMaskWords; }
   // The certificate and the support mask of the secondary row of rank i.
-  LinearDependenceEntry* certificateAt(std::size_t i) const { return mCertificates[i]; }
-  std::uint64_t const* supportMaskAt(std::size_t i) const { return &mSupportMasks[i * mMaskWords]; }
+  LinearDependenceEntry* certificateAt(std::size_t i) const {
+    DD_ASSERT(i < mSecondaryCount);
+    return certificates()[i];
+  }
+  std::uint64_t const* supportMaskAt(std::size_t i) const {
+    DD_ASSERT(i < mSecondaryCount);
+    return mCertificateBlock + mSecondaryRoom + i * mMaskWords;
+  }
   // The certificate of secondary row r.
-  LinearDependenceEntry* dependency(unsigned r) const { return mCertificates[rankOf(r)]; }
+  LinearDependenceEntry* dependency(unsigned r) const { return certificateAt(rankOf(r)); }
   std::uint64_t const* supportMask(unsigned r) const { return supportMaskAt(rankOf(r)); }
 
   // Room for count secondary rows.
-  void reserveSecondary(std::size_t count) {
-    mCertificates.reserve(count);
-    mSupportMasks.reserve(count * mMaskWords);
-  }
+  void reserveSecondary(std::size_t count);
   // Makes row r secondary, backed by the computed certificate e whose support
   // lies in the primary set; rows join in increasing order. The ray counts
   // its reference. The mask is worked out from the support.
@@ -105,9 +108,10 @@ public:
   // Replaces each certificate e by final(e), an entry of the same row and
   // support, and counts the ray's references.
   template <class F> void countReferences(F&& final) {
-    for (LinearDependenceEntry*& e : mCertificates) {
-      e = final(e);
-      e->addReference();
+    LinearDependenceEntry** certificates = this->certificates();
+    for (std::uint32_t i = 0; i < mSecondaryCount; ++i) {
+      certificates[i] = final(certificates[i]);
+      certificates[i]->addReference();
     }
   }
 
@@ -119,6 +123,9 @@ private:
     const std::size_t lines = std::min(MOST_LINES, (bytes + LINE - 1) / LINE);
     for (std::size_t l = 0; l < lines; ++l)
       __builtin_prefetch(static_cast<char const*>(data) + l * LINE);
+  }
+  LinearDependenceEntry** certificates() const {
+    return reinterpret_cast<LinearDependenceEntry**>(mCertificateBlock);
   }
   // The rank of secondary row r among the secondary rows.
   std::size_t rankOf(unsigned r) const;
@@ -138,16 +145,26 @@ private:
   std::uint16_t mMaskWords;
   std::uint16_t mZeroFirstWord = 0;
   std::uint16_t mZeroEndWord = 0;
-  // primaryCount() rows, in a block of a pool of words.
+  // The certificates of the secondary rows, then their support masks, with
+  // room for mSecondaryRoom of each, in one block of the pool: a ray without
+  // secondary rows has none. With the sets, what the pair tests read most
+  // comes first.
+  std::uint32_t mSecondaryCount = 0;
+  std::uint32_t mSecondaryRoom = 0;
+  std::uint64_t* mCertificateBlock = nullptr;
+  // primaryCount() rows, in the object where they fit, else in a block of a
+  // pool of words: most rays have few, and one allocation and one pointer
+  // to follow fewer pay for the room.
+  static constexpr unsigned INLINE_ROWS = 16;
   std::uint16_t* mPrimaryRows = nullptr;
-  std::vector<LinearDependenceEntry*> mCertificates;
-  std::vector<std::uint64_t> mSupportMasks;
+  std::uint16_t mInlineRows[INLINE_ROWS];
 };
 
 // Starts loading the object of a ray that a pair test reads soon.
 inline void prefetchRay(DualSetRay const& ray) {
-  __builtin_prefetch(&ray);
-  __builtin_prefetch(reinterpret_cast<char const*>(&ray) + 64);
+  constexpr std::size_t LINE = 64;
+  for (std::size_t at = 0; at < sizeof(DualSetRay); at += LINE)
+    __builtin_prefetch(reinterpret_cast<char const*>(&ray) + at);
 }
 
 // The words outside which the ray's zero set restricted to the rows of mask

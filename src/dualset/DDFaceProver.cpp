@@ -11,6 +11,9 @@ namespace {
 
 using Word = std::uint64_t;
 
+// Masks over the d - 1 < 255 primary rows of a ray.
+constexpr unsigned MOST_MASK_WORDS = 4;
+
 // Sets bit (rank of each bit of bits among the set bits of primary, counted
 // from base) in mask: the primary indices of some rows of one word.
 void markIndices(Word bits, Word primary, unsigned base, std::uint64_t* mask) {
@@ -56,6 +59,40 @@ void FaceProver::choose(DualSetRay const& positive, DualSetRay const& negative,
   };
   clear(mFirstWord, std::min(mEndWord, firstWord));
   clear(std::max(mFirstWord, endWord), mEndWord);
+}
+
+void FaceProver::saveState(std::vector<std::uint64_t>& out) const {
+  const unsigned maskWords = mBasisRay->maskWords();
+  out.insert(out.end(), {mFirstWord, mEndWord, mSpareWords.first, mSpareWords.second,
+                         reinterpret_cast<std::uintptr_t>(mBasisRay),
+                         reinterpret_cast<std::uintptr_t>(mOtherRay), mIndependentCount});
+  out.insert(out.end(), mKnown.words() + mFirstWord, mKnown.words() + mEndWord);
+  out.insert(out.end(), mSpare.words() + mFirstWord, mSpare.words() + mEndWord);
+  out.insert(out.end(), mFreeA.begin(), mFreeA.begin() + maskWords);
+  out.insert(out.end(), mFreeB.begin(), mFreeB.begin() + maskWords);
+}
+
+void FaceProver::restoreState(std::uint64_t const* state) {
+  const std::uint64_t firstWord = state[0];
+  const std::uint64_t endWord = state[1];
+  auto const* basis = reinterpret_cast<DualSetRay const*>(static_cast<std::uintptr_t>(state[4]));
+  auto const* other = reinterpret_cast<DualSetRay const*>(static_cast<std::uintptr_t>(state[5]));
+  // choose() clears the last pair's words outside the saved ones, which
+  // come back whole, and sizes the free masks; the roles are those saved.
+  choose(*basis, *other, firstWord, endWord);
+  mBasisRay = basis;
+  mOtherRay = other;
+  mFirstWord = firstWord;
+  mEndWord = endWord;
+  mSpareWords = {state[2], state[3]};
+  mIndependentCount = static_cast<std::uint16_t>(state[6]);
+  std::uint64_t const* words = state + 7;
+  const std::size_t count = endWord - firstWord;
+  std::copy(words, words + count, mKnown.words() + firstWord);
+  std::copy(words + count, words + 2 * count, mSpare.words() + firstWord);
+  const unsigned maskWords = basis->maskWords();
+  std::copy(words + 2 * count, words + 2 * count + maskWords, mFreeA.begin());
+  std::copy(words + 2 * count + maskWords, words + 2 * count + 2 * maskWords, mFreeB.begin());
 }
 
 // The face is the independent ray's primary rows on which the other ray is
@@ -152,9 +189,19 @@ bool FaceProver::isAdjacent(DualSetRay const& positive, DualSetRay const& negati
   if (slack < 0)
     return false;
 
-  // The other face rows, secondary in A, in row order. Those secondary in B
-  // too whose certificate from either ray lies in the face's known rows are
-  // dependent without arithmetic; the rest are reduced.
+  // The other face rows are secondary in A, and their restrictions to A's
+  // free columns are orthogonal to B's slacks there, none of them 0: rows
+  // that all miss a free column lie in a space of two dimensions less, short
+  // of the rank an edge needs. Most pairs that are no edge end here, without
+  // arithmetic. Rows that a certificate shows dependent below miss no
+  // column that the others reach, so all of them are read here, in a pass
+  // that ends once every free column is reached.
+  if (!coversFreeColumns(A, as, bp, bs))
+    return false;
+
+  // Those rows in row order. Those secondary in B too whose certificate
+  // from either ray lies in the face's known rows are dependent without
+  // arithmetic; the rest are reduced.
   mCandidates.clear();
   std::uint32_t rankA = 0;
   std::uint32_t rankB = 0;
@@ -206,6 +253,31 @@ bool FaceProver::isAdjacent(DualSetRay const& positive, DualSetRay const& negati
     outcome = reduce(exact, mExactRows, slack);
   }
   return outcome == Outcome::ADJACENT;
+}
+
+bool FaceProver::coversFreeColumns(DualSetRay const& A, Word const* as, Word const* bp,
+                                   Word const* bs) const {
+  const unsigned maskWords = A.maskWords();
+  DD_ASSERT(maskWords <= MOST_MASK_WORDS);
+  // The first mask word apart, in a register: most rays have one.
+  Word first = 0;
+  Word others[MOST_MASK_WORDS] = {};
+  std::uint32_t rank = 0;
+  for (std::uint64_t w = mFirstWord; w < mEndWord; ++w) {
+    for (Word bits = (bp[w] | bs[w]) & as[w]; bits != 0; bits &= bits - 1) {
+      Word const* mask = A.supportMaskAt(rank + countBelowBit(as[w], bits & (~bits + 1)));
+      first |= mask[0];
+      for (unsigned k = 1; k < maskWords; ++k)
+        others[k] |= mask[k];
+    }
+    rank += static_cast<std::uint32_t>(__builtin_popcountll(as[w]));
+    bool covered = (mFreeA[0] & ~first) == 0;
+    for (unsigned k = 1; k < maskWords; ++k)
+      covered = covered && (mFreeA[k] & ~others[k]) == 0;
+    if (covered)
+      return true;
+  }
+  return false;
 }
 
 template <class Arithmetic>

@@ -24,7 +24,8 @@ namespace double_description {
 // B), or otherwise whatever survives a reduction against the rows taken
 // before it in row order. Rows secondary in both rays that survive join the
 // basis. The test stops once the count reaches T or too many rows turned out
-// dependent for it to get there.
+// dependent for it to get there. Before any arithmetic, a pair whose rows to
+// reduce all miss one of A's free columns is no edge.
 //
 // The reduction runs in machine integers and starts over exactly when a value
 // would not fit. One prover serves one thread; every pair rewrites its state.
@@ -43,6 +44,12 @@ public:
   // only the rays' primary rows, where they are fewer than the pair's zero
   // words.
   void takeIndependentFace(DualSetRay const& positive, DualSetRay const& negative);
+
+  // The state isAdjacent leaves for an adjacent pair, appended to out, and
+  // made again from what saveState appended: the rays of pairs settled
+  // together are made after all of them are tested.
+  void saveState(std::vector<std::uint64_t>& out) const;
+  void restoreState(std::uint64_t const* state);
 
   BitList const& known() const { return mKnown; }
   BitList const& spare() const { return mSpare; }
@@ -74,6 +81,11 @@ private:
   };
   enum class Outcome { ADJACENT, NOT_ADJACENT, OVERFLOW };
 
+  // Whether the certificates from A of the face rows secondary in A (over
+  // the words of the pair, as, bp and bs being A's secondary and B's sets)
+  // reach every free column of A.
+  bool coversFreeColumns(DualSetRay const& A, std::uint64_t const* as, std::uint64_t const* bp,
+                         std::uint64_t const* bs) const;
   // Tests the candidates in row order in one arithmetic, the basis kept in
   // rows.
   template <class Arithmetic>

@@ -30,7 +30,7 @@ LinearDependenceCache::LinearDependenceCache(Matrix const& working)
   if (m > d)
     mVectors.reserve(m - d);
   for (unsigned r = d; r < m; ++r)
-    mVectors.emplace_back(r, d > 0 ? d - 1 : 0);
+    mVectors.emplace_back(r, d > 0 ? d - 1 : 0, &mStale);
   mValues.resize(d + 1);
   mExactValues.resize(d + 1);
   mRows.resize(d);
@@ -108,9 +108,14 @@ void LinearDependenceCache::computeExactly() {
 }
 
 void LinearDependenceCache::releaseUnusedReferences(unsigned short step) {
-  const std::uint32_t d = mWorkingMatrix->getColumns();
-  for (std::uint16_t i = 0; static_cast<std::uint32_t>(i) + d < step; ++i)
-    mVectors[i].freeUnused();
+  std::size_t kept = 0;
+  for (LinearDependenceVector* v : mStale) {
+    if (v->row() < step)
+      v->freeUnused();
+    else
+      mStale[kept++] = v;
+  }
+  mStale.resize(kept);
 }
 
 LinearDependenceEntry* LinearDependenceCache::adopt(LinearDependenceEntry* e) {
@@ -142,6 +147,7 @@ void LinearDependenceCache::clearDrafts() {
   mPending.clear();
   for (LinearDependenceVector& v : mVectors)
     v.clearDrafts();
+  mStale.clear();
 }
 
 std::uint64_t LinearDependenceCache::getSize() const {

@@ -82,6 +82,9 @@ private:
   CertificateSolver mFast;
   SLESolver mSolver;
   std::vector<LinearDependenceVector> mVectors;
+  // The lists some of whose counts have fallen to 0 since they were last
+  // compacted, so that a step walks those alone.
+  std::vector<LinearDependenceVector*> mStale;
   // The pending entries in creation order, and the primary set they share.
   std::vector<LinearDependenceEntry*> mPending;
   BitList mPrimary;

@@ -1,5 +1,6 @@
 #include "dualset/DDLinearDependenceVector.h"
 
+#include "core/DDBitOps.h"
 #include "core/DDFreeListPool.h"
 #include "core/DDMachineMatrix.h"
 
@@ -44,7 +45,7 @@ void LinearDependenceEntry::allocate(unsigned n, bool machine) {
 void LinearDependenceEntry::assign(unsigned const* rows, unsigned n, mpz_class const* values) {
   DD_ASSERT(sgn(values[0]) != 0);
   thread_local mpz_class g;
-  g = values[0];
+  mpz_abs(g.get_mpz_t(), values[0].get_mpz_t());
   unsigned size = 0;
   for (unsigned i = 0; i < n; ++i)
     if (sgn(values[i + 1]) != 0) {
@@ -87,26 +88,36 @@ void LinearDependenceEntry::assign(unsigned const* rows, unsigned n, mpz_class c
 
 void LinearDependenceEntry::assign(unsigned const* rows, unsigned n, std::int64_t const* values) {
   DD_ASSERT(values[0] != 0);
-  std::uint64_t g = abs64(values[0]);
-  unsigned size = 0;
+  // The nonzero values as a mask first, without a branch: which values are
+  // zero follows no pattern that a branch would learn.
+  constexpr unsigned MOST_WORDS = 4; // n < 255
+  DD_ASSERT(n <= 64 * MOST_WORDS);
+  std::uint64_t nonzero[MOST_WORDS] = {};
   for (unsigned i = 0; i < n; ++i)
-    if (values[i + 1] != 0) {
-      if (g != 1)
-        g = gcdUnsigned(g, abs64(values[i + 1]));
-      ++size;
-    }
+    nonzero[i / 64] |= std::uint64_t(values[i + 1] != 0) << (i % 64);
+  const unsigned words = (n + 63) / 64;
+  unsigned size = 0;
+  for (unsigned w = 0; w < words; ++w)
+    size += static_cast<unsigned>(__builtin_popcountll(nonzero[w]));
+  std::uint64_t g = abs64(values[0]);
+  for (unsigned w = 0; w < words && g != 1; ++w)
+    for (std::uint64_t bits = nonzero[w]; bits != 0 && g != 1; bits &= bits - 1)
+      g = gcdUnsigned(g, abs64(values[64 * w + lowestBit(bits) + 1]));
   // Within the symmetric range g < 2^63, and the quotients stay in it.
   const auto divisor = static_cast<std::int64_t>(g);
   const std::int64_t sign = values[0] < 0 ? -1 : 1;
   allocate(size, true);
   auto* out = reinterpret_cast<std::int64_t*>(mData);
-  out[0] = sign * (values[0] / divisor);
+  // Most values are coprime already, and a division costs far more than the
+  // test.
+  auto quotient = [&](std::int64_t v) { return sign * (divisor == 1 ? v : v / divisor); };
+  out[0] = quotient(values[0]);
   unsigned k = 0;
-  for (unsigned i = 0; i < n; ++i)
-    if (values[i + 1] != 0) {
-      out[k + 1] = sign * (values[i + 1] / divisor);
+  for (unsigned w = 0; w < words; ++w)
+    forEachSetBitOf(nonzero[w], 64 * w, [&](std::uint64_t i) {
+      out[k + 1] = quotient(values[i + 1]);
       setSupportRow(k++, rows[i]);
-    }
+    });
 }
 
 void LinearDependenceEntry::value(unsigned i, mpz_class& out) const {

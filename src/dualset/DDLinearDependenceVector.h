@@ -115,9 +115,11 @@ private:
 // so the i-th record is the support of the i-th certificate.
 class LinearDependenceVector final {
 public:
-  // maxSupport: the most rows a support may have, d - 1.
-  LinearDependenceVector(std::uint64_t row, unsigned maxSupport)
-      : mRow(row), mRecordWidth(maxSupport + 1u) {}
+  // maxSupport: the most rows a support may have, d - 1. A list whose counts
+  // begin to fall to 0 adds itself to stale, when given.
+  LinearDependenceVector(std::uint64_t row, unsigned maxSupport,
+                         std::vector<LinearDependenceVector*>* stale = nullptr)
+      : mRow(row), mRecordWidth(maxSupport + 1u), mStale(stale) {}
   LinearDependenceVector(LinearDependenceVector const&) = delete;
   LinearDependenceVector& operator=(LinearDependenceVector const&) = delete;
   LinearDependenceVector(LinearDependenceVector&&) noexcept = default;
@@ -198,10 +200,12 @@ public:
     mSignatures.push_back(signature);
   }
   // Some certificate's count has fallen to 0.
-  void noteUnused() { ++mUnused; }
+  void noteUnused() {
+    if (mUnused++ == 0 && mStale != nullptr)
+      mStale->push_back(this);
+  }
   // Frees the certificates without references, keeping the others in order;
-  // nothing to do unless a count has fallen to 0 since the last call. Asked
-  // of every processed row after every step, so the test is inline.
+  // nothing to do unless a count has fallen to 0 since the last call.
   void freeUnused() {
     if (mUnused != 0)
       compact();
@@ -221,6 +225,7 @@ private:
   // Counts that have fallen to 0 since the last compaction; a count that
   // rises again and falls twice is counted twice.
   std::uint32_t mUnused = 0;
+  std::vector<LinearDependenceVector*>* mStale;
 };
 
 inline void LinearDependenceEntry::release() {

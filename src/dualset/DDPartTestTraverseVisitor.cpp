@@ -73,30 +73,35 @@ PartTestTraverseVisitor::FaceSettling
 PartTestTraverseVisitor::settleByFaces(RayReference const& ref, Partner partner) {
   auto const& negative = *ref.ray<DualSetRay>();
   mFaces.setZeroSet(ref.bits(), ref.mFirstWord, ref.mEndWord);
+  mStates.clear();
   FaceSettling settling;
   searchFaces(*mTree, ref, [&](RayReference const& stored, BitList const&, BitList const& face) {
     settling.mPairs += partner(stored);
     mFaces.add(face);
   });
-  // Tested from the largest down: faces within a face short of rank d - 2
-  // are short too.
+  // Tested from the largest down: faces within a tested face are no edges.
+  // The prover's state of an edge is kept for its ray.
+  mStateAt.resize(mPartners.size());
   std::vector<unsigned> const& order = mFaces.order();
   forEachAhead(
       order.size(), [&](std::size_t k) { return order[k]; }, prefetchSetsOf,
       [&](unsigned i) {
-        if (mAdjacent[i] != UNKNOWN)
-          return;
-        if (mFaces.withinShortFace(i)) {
-          ++settling.mSettled;
-          return;
+        if (mAdjacent[i] == UNKNOWN) {
+          if (mFaces.withinTestedFace(i)) {
+            ++settling.mSettled;
+            return;
+          }
+          const bool adjacent = mFaceProver->isAdjacent(*mPartners[i], negative);
+          ++settling.mTests;
+          settling.mReducedRows += mFaceProver->reducedRows();
+          if (adjacent) {
+            mAdjacent[i] = ADJACENT;
+            mStateAt[i] = static_cast<std::uint32_t>(mStates.size());
+            mFaceProver->saveState(mStates);
+          }
         }
-        const bool adjacent = mFaceProver->isAdjacent(*mPartners[i], negative);
-        ++settling.mTests;
-        settling.mReducedRows += mFaceProver->reducedRows();
-        if (adjacent)
-          mAdjacent[i] = ADJACENT;
-        else
-          mFaces.markShort(i);
+        // Pairs with independent zero rows are edges without a test.
+        mFaces.markTested(i);
       });
   makeRays(negative, false, true);
   return settling;
@@ -110,9 +115,9 @@ void PartTestTraverseVisitor::settleDirectly(RayReference const& ref, Partner pa
 
 void PartTestTraverseVisitor::makeRays(DualSetRay const& negative, bool negativeIndependent,
                                        bool settled) {
-  // The prover's state of a pair is made again right before its ray; a pair
-  // with independent zero rows reads its partner at the negative ray's
-  // primary rows. Once settled, only the adjacent pairs are read again.
+  // The prover's state of a pair is made again right before its ray, from
+  // the state kept once settled; a pair with independent zero rows reads its
+  // partner at the negative ray's primary rows.
   auto rows = [&](DualSetRay const& ray) {
     ray.prefetchRowsAt(negative.primaryRows(), negative.primaryCount());
   };
@@ -127,6 +132,8 @@ void PartTestTraverseVisitor::makeRays(DualSetRay const& negative, bool negative
         DualSetRay const& positive = *mPartners[i];
         if (mAdjacent[i] == INDEPENDENT) {
           mFaceProver->takeIndependentFace(positive, negative);
+        } else if (settled) {
+          mFaceProver->restoreState(&mStates[mStateAt[i]]);
         } else if (!mFaceProver->isAdjacent(positive, negative)) {
           DD_ASSERT(!settled);
           return;

@@ -40,7 +40,7 @@ private:
     std::uint64_t mReducedRows = 0;
   };
   // Two ways to settle the candidates of a negative ray: faces tested from
-  // the largest down, those within a face found short settled without a
+  // the largest down, those within a face tested before settled without a
   // test, or every pair tested in the order found.
   template <class Partner> FaceSettling settleByFaces(RayReference const& ref, Partner partner);
   template <class Partner> void settleDirectly(RayReference const& ref, Partner partner);
@@ -78,6 +78,10 @@ private:
   ZeroSetFaces mFaces;
   std::vector<std::uint8_t> mAdjacent;
   std::vector<unsigned> mMade; // the pairs whose rays are made, in turn
+  // The prover's states of the edges settled by faces, and where each
+  // pair's begins.
+  std::vector<std::uint64_t> mStates;
+  std::vector<std::uint32_t> mStateAt;
   std::vector<unsigned> mLater; // zero rows of a new ray after the step
 };
 

@@ -51,28 +51,50 @@ unsigned narrowKernel(std::uint32_t* kernel, unsigned stride, unsigned n, unsign
   return t;
 }
 
-// The same for all n vectors of a square array whose first t are a kernel,
-// each of the others orthogonal to all but one of the rows taken: every
-// vector other than the pivot becomes orthogonal to the new row, and the
-// pivot, which alone is not, becomes the last of those others.
-unsigned narrowAll(std::uint32_t* vectors, unsigned n, unsigned t, std::uint32_t const* v,
-                   unsigned pivot) {
-  // Vectors orthogonal to the row already are scaled by vp alike, which
-  // keeps what they are orthogonal to: the loop has no branch.
-  const std::uint64_t vp = v[pivot];
+// The same for the first t vectors of n columns, each vector w_j with v_j
+// not 0 made w_j - (v_j / v_pivot) w_pivot: only the columns where the pivot
+// vector is not 0 change, a few where the rows are sparse, and the loop over
+// the vectors of a column has no branch.
+unsigned narrowKernelInColumns(std::uint32_t* kernel, unsigned stride, unsigned n, unsigned t,
+                               std::uint32_t const* v, unsigned pivot, std::uint32_t* factors) {
+  const std::uint32_t inverse = F::inverse(v[pivot]);
+  for (unsigned j = 0; j < t; ++j)
+    factors[j] = F::mul(v[j], inverse);
   for (unsigned c = 0; c < n; ++c) {
-    std::uint32_t* __restrict column = vectors + static_cast<std::size_t>(c) * n;
-    const std::uint64_t wp = column[pivot];
-    for (unsigned j = 0; j < n; ++j)
-      column[j] = F::reduce(std::uint64_t(F::P) * F::P + vp * column[j] - v[j] * wp);
-    column[pivot] = static_cast<std::uint32_t>(wp);
+    std::uint32_t* __restrict column = kernel + static_cast<std::size_t>(c) * stride;
+    const std::uint32_t wp = column[pivot];
+    if (wp == 0)
+      continue;
+    for (unsigned j = 0; j < t; ++j)
+      column[j] = F::subMul(column[j], factors[j], wp);
   }
   --t;
   if (pivot != t)
-    for (unsigned c = 0; c < n; ++c)
-      std::swap(vectors[static_cast<std::size_t>(c) * n + pivot],
-                vectors[static_cast<std::size_t>(c) * n + t]);
+    for (unsigned c = 0; c < n; ++c) {
+      std::uint32_t* column = kernel + static_cast<std::size_t>(c) * stride;
+      column[pivot] = column[t];
+    }
   return t;
+}
+
+// sums[j] = the product of the row a of n entries with vector j < t of
+// vectors in columns (stride apart). exact() keeps each sum below 2^62 and
+// the entries below 2^30, and residues are below 2^31, so each product is
+// of two 32-bit integers, one instruction for two of them.
+void rowProducts(std::int64_t const* a, std::uint32_t const* vectors, unsigned stride, unsigned n,
+                 unsigned t, std::int64_t* __restrict sums) {
+  std::fill(sums, sums + t, 0);
+  for (unsigned c = 0; c < n; ++c) {
+    const std::int64_t ac = a[c];
+    if (ac == 0)
+      continue;
+    DD_ASSERT(ac > -(std::int64_t(1) << 30) && ac < (std::int64_t(1) << 30));
+    const auto narrow = static_cast<std::int32_t>(ac);
+    std::uint32_t const* __restrict column = vectors + static_cast<std::size_t>(c) * stride;
+    for (unsigned j = 0; j < t; ++j)
+      sums[j] += static_cast<std::int64_t>(narrow) *
+                 static_cast<std::int64_t>(static_cast<std::int32_t>(column[j]));
+  }
 }
 
 // v_j = sum over s < n of x_s w_j[s] for the t vectors w_j of a kernel,
@@ -108,6 +130,11 @@ AlgTestFaceRank::AlgTestFaceRank(MachineMatrix const& machine)
   DD_ASSERT(exact(machine));
   const std::size_t d = mColumns;
   mVectors.resize(d * d);
+  mPivots.resize(d * d);
+  mTriangle.resize(d * d);
+  mInverses.resize(d);
+  mUnits.resize(d * d);
+  mFactors.resize(d);
   mKernel.resize(d * d);
   mSums.resize(d);
   mProducts.resize(d);
@@ -115,11 +142,12 @@ AlgTestFaceRank::AlgTestFaceRank(MachineMatrix const& machine)
   mRow.resize(d);
 }
 
-// The sums of products of a row with residues stay within 63 bits.
+// The sums of products of a row with residues stay below 2^62, so that
+// their residues take no branch.
 bool AlgTestFaceRank::exact(MachineMatrix const& machine) {
   const unsigned d = machine.getColumns();
   return d >= 2 && machine.minorBits(d - 2) <= EXACT_MINOR_BITS &&
-         machine.minorBits(1) + 31 + bitLength(d) <= 63;
+         machine.minorBits(1) + 31 + bitLength(d) <= 62;
 }
 
 void AlgTestFaceRank::setFaces(ZeroSetFaces& faces) {
@@ -146,15 +174,13 @@ void AlgTestFaceRank::prepare() {
   mSupportWords = static_cast<unsigned>(BitList::wordsFor(mRank));
   mSupports.resize(static_cast<std::size_t>(slots) * mSupportWords);
   mOutsideMask.resize(mSupportWords);
+  mCover.resize(mSupportWords);
 }
 
 // The kernel starts as the whole space and loses a dimension with every row
 // taken; a row is independent of those taken exactly when it is not
 // orthogonal to the kernel. The basis never exceeds d - 1 rows, as the ray
-// lies in the kernel; it then spans every row of the zero set. The vectors
-// that leave the kernel stay, kept orthogonal to every basis row but their
-// own: a dual basis, whose products with a row are its coordinates in the
-// basis up to a fixed factor per basis row, which changes no rank.
+// lies in the kernel; it then spans every row of the zero set.
 void AlgTestFaceRank::selectBasis() {
   const unsigned d = mColumns;
   std::uint32_t* vectors = mVectors.data();
@@ -163,6 +189,9 @@ void AlgTestFaceRank::selectBasis() {
   mBasisMask.assign(mFaces->maskWords(), 0);
   mBasisIndexOfSlot.resize(mFaces->slots());
   mBasisSlots.clear();
+  mTriangleReady = false;
+  mUnitsReady = false;
+  mSolvedRows = 0;
   std::int64_t* sums = mSums.data();
   std::uint32_t* v = mValues.data();
   for (unsigned slot : mSearchOrder) {
@@ -170,59 +199,94 @@ void AlgTestFaceRank::selectBasis() {
       break;
     const std::int64_t* a = mMachine->row(mFaces->slotRow(slot));
     DD_ASSERT(a != nullptr); // every row fits when the test is exact
-    // The kernel first: a dependent row needs no more.
-    std::fill(sums, sums + d, 0);
-    for (unsigned c = 0; c < d; ++c) {
-      const std::int64_t ac = a[c];
-      if (ac == 0)
-        continue;
-      std::uint32_t const* column = vectors + static_cast<std::size_t>(c) * d;
-      for (unsigned j = 0; j < t; ++j)
-        sums[j] += ac * column[j];
-    }
+    rowProducts(a, vectors, d, d, t, sums);
     for (unsigned j = 0; j < t; ++j)
-      v[j] = F::of(sums[j]);
+      v[j] = F::ofSmall(sums[j]);
     const unsigned pivot = firstNonzero(v, t);
     if (pivot == t)
       continue;
-    for (unsigned c = 0; c < d; ++c) {
-      const std::int64_t ac = a[c];
-      if (ac == 0)
-        continue;
-      std::uint32_t const* column = vectors + static_cast<std::size_t>(c) * d;
-      for (unsigned j = t; j < d; ++j)
-        sums[j] += ac * column[j];
-    }
-    for (unsigned j = t; j < d; ++j)
-      v[j] = F::of(sums[j]);
-    t = narrowAll(vectors, d, t, v, pivot);
+    const auto b = static_cast<unsigned>(mBasisSlots.size());
+    for (unsigned c = 0; c < d; ++c)
+      mPivots[static_cast<std::size_t>(c) * d + b] = vectors[static_cast<std::size_t>(c) * d + pivot];
+    t = narrowKernelInColumns(vectors, d, d, t, v, pivot, mFactors.data());
     setBit(mBasisMask.data(), slot);
-    mBasisIndexOfSlot[slot] = static_cast<unsigned>(mBasisSlots.size());
+    mBasisIndexOfSlot[slot] = b;
     mBasisSlots.push_back(slot);
   }
   mRank = static_cast<unsigned>(mBasisSlots.size());
 }
 
+void AlgTestFaceRank::prepareCoordinates() {
+  mTriangleReady = true;
+  const unsigned d = mColumns;
+  std::int64_t* sums = mSums.data();
+  for (unsigned b = 0; b < mRank; ++b) {
+    rowProducts(mMachine->row(mFaces->slotRow(mBasisSlots[b])), mPivots.data(), d, d, b + 1,
+                sums);
+    for (unsigned k = 0; k <= b; ++k)
+      mTriangle[static_cast<std::size_t>(k) * d + b] = F::ofSmall(sums[k]);
+  }
+  // The inverses of the diagonal by one inversion: each prefix product's
+  // inverse gives the last factor's and the inverse of the prefix before it.
+  std::uint32_t* inverses = mInverses.data();
+  std::uint32_t product = 1;
+  for (unsigned b = 0; b < mRank; ++b) {
+    inverses[b] = product;
+    product = F::mul(product, mTriangle[static_cast<std::size_t>(b) * d + b]);
+  }
+  std::uint32_t inverse = F::inverse(product);
+  for (unsigned b = mRank; b-- > 0;) {
+    const std::uint32_t diagonal = mTriangle[static_cast<std::size_t>(b) * d + b];
+    inverses[b] = F::mul(inverse, inverses[b]);
+    inverse = F::mul(inverse, diagonal);
+  }
+}
+
+// A vector x = sum over b of c_b (row b) has y_k = x . pivot k = sum over
+// b >= k of c_b L[b][k]: the coordinates follow from the last one up.
+void AlgTestFaceRank::solve(std::uint32_t const* y, std::uint32_t* c) const {
+  const unsigned d = mColumns;
+  for (unsigned k = mRank; k-- > 0;) {
+    std::uint32_t const* column = &mTriangle[static_cast<std::size_t>(k) * d];
+    std::uint64_t sum = 0;
+    for (unsigned b = k + 1; b < mRank; ++b) {
+      sum += static_cast<std::uint64_t>(c[b]) * column[b];
+      sum = (sum & F::P) + (sum >> 31);
+    }
+    c[k] = F::mul(F::subMul(y[k], 1, F::reduce(sum)), mInverses[k]);
+  }
+}
+
+// The coordinates are linear in the row: once more rows need them than
+// there are columns, those of the unit vectors, d solutions, serve every
+// later row at one product per nonzero entry.
 std::uint32_t const* AlgTestFaceRank::coordinates(unsigned s) {
   const unsigned d = mColumns;
   std::uint32_t* c = &mCoordinates[static_cast<std::size_t>(s) * d];
   if (mKnown[s])
     return c;
   mKnown[s] = 1;
-  // The dual vector of basis row b is vector d - 1 - b.
-  const std::int64_t* a = mMachine->row(mFaces->slotRow(s));
+  if (!mTriangleReady)
+    prepareCoordinates();
+  std::int64_t const* a = mMachine->row(mFaces->slotRow(s));
   std::int64_t* sums = mSums.data();
-  std::fill(sums, sums + d, 0);
-  for (unsigned k = 0; k < d; ++k) {
-    const std::int64_t ak = a[k];
-    if (ak == 0)
-      continue;
-    std::uint32_t const* column = &mVectors[static_cast<std::size_t>(k) * d];
-    for (unsigned j = d - mRank; j < d; ++j)
-      sums[j] += ak * column[j];
+  if (!mUnitsReady && ++mSolvedRows > d) {
+    mUnitsReady = true;
+    for (unsigned col = 0; col < d; ++col)
+      solve(&mPivots[static_cast<std::size_t>(col) * d],
+            &mUnits[static_cast<std::size_t>(col) * d]);
   }
-  for (unsigned b = 0; b < mRank; ++b)
-    c[b] = F::of(sums[d - 1 - b]);
+  if (mUnitsReady) {
+    rowProducts(a, mUnits.data(), d, d, mRank, sums);
+    for (unsigned b = 0; b < mRank; ++b)
+      c[b] = F::ofSmall(sums[b]);
+  } else {
+    rowProducts(a, mPivots.data(), d, d, mRank, sums);
+    std::uint32_t* y = mValues.data();
+    for (unsigned k = 0; k < mRank; ++k)
+      y[k] = F::ofSmall(sums[k]);
+    solve(y, c);
+  }
   std::uint64_t* support = &mSupports[static_cast<std::size_t>(s) * mSupportWords];
   std::fill(support, support + mSupportWords, 0);
   for (unsigned b = 0; b < mRank; ++b)
@@ -231,22 +295,7 @@ std::uint32_t const* AlgTestFaceRank::coordinates(unsigned s) {
   return c;
 }
 
-bool AlgTestFaceRank::favours(unsigned i) {
-  if (!mPrepared)
-    prepare();
-  std::uint64_t const* face = mFaces->mask(i);
-  unsigned inside = 0;
-  for (unsigned w = 0; w < mFaces->maskWords(); ++w)
-    inside += static_cast<unsigned>(__builtin_popcountll(face[w] & mBasisMask[w]));
-  const std::uint64_t width = mRank - inside;
-  const std::uint64_t rows = mFaces->rows(i);
-  // Measured on the reference cones: twice the direct reduction's rows
-  // times columns is where the two meet.
-  constexpr std::uint64_t DIRECT_COST_FACTOR = 2;
-  return (rows - inside) * width * width <= DIRECT_COST_FACTOR * rows * mColumns;
-}
-
-bool AlgTestFaceRank::hasRankDMinusTwo(unsigned i) {
+AlgTestFaceRank::Answer AlgTestFaceRank::decide(unsigned i, bool always) {
   if (!mPrepared)
     prepare();
   const unsigned d = mColumns;
@@ -266,25 +315,42 @@ bool AlgTestFaceRank::hasRankDMinusTwo(unsigned i) {
   const auto width = static_cast<unsigned>(mOutside.size());
   const unsigned inside = mRank - width;
   if (inside >= need)
-    return true;
+    return Answer::YES;
   // The other rows of the face need this much rank in the coordinates of
   // the basis rows outside it, that is a kernel of this size there. Rows
   // whose coordinates vanish there add nothing.
   const unsigned target = need - inside;
   if (width < target)
-    return false;
+    return Answer::NO;
   mUseful.clear();
+  std::fill(mCover.begin(), mCover.end(), 0);
   for (unsigned w = 0; w < words; ++w)
     forEachSetBitOf(face[w] & ~mBasisMask[w], 64 * w, [&](std::uint64_t s) {
       coordinates(static_cast<unsigned>(s));
       std::uint64_t reach = 0;
-      for (unsigned k = 0; k < mSupportWords; ++k)
-        reach |= support(static_cast<unsigned>(s))[k] & mOutsideMask[k];
+      for (unsigned k = 0; k < mSupportWords; ++k) {
+        const std::uint64_t bits = support(static_cast<unsigned>(s))[k] & mOutsideMask[k];
+        mCover[k] |= bits;
+        reach |= bits;
+      }
       if (reach != 0)
         mUseful.push_back(static_cast<unsigned>(s));
     });
   if (mUseful.size() < target)
-    return false;
+    return Answer::NO;
+  // Every row of the face is orthogonal to the partner, whose products with
+  // the basis rows outside the face are not 0: coordinates that all miss one
+  // of those rows lie in a space of two dimensions less than those rows
+  // span, short of the target.
+  for (unsigned k = 0; k < mSupportWords; ++k)
+    if (mCover[k] != mOutsideMask[k])
+      return Answer::NO;
+  // Measured on the reference cones: twice the direct reduction's rows
+  // times columns is where the two meet.
+  constexpr std::uint64_t DIRECT_COST_FACTOR = 2;
+  const std::uint64_t rows = mFaces->rows(i);
+  if (!always && std::uint64_t(mUseful.size()) * width * width > DIRECT_COST_FACTOR * rows * d)
+    return Answer::UNDECIDED;
   const unsigned goal = width - target;
   auto others = static_cast<unsigned>(mUseful.size());
   std::uint32_t* kernel = mKernel.data();
@@ -294,7 +360,7 @@ bool AlgTestFaceRank::hasRankDMinusTwo(unsigned i) {
   std::uint32_t* v = mValues.data();
   for (unsigned s : mUseful) {
     if (others < t - goal)
-      return false;
+      return Answer::NO;
     --others;
     std::uint32_t const* c = coordinates(s);
     for (unsigned k = 0; k < width; ++k)
@@ -305,9 +371,9 @@ bool AlgTestFaceRank::hasRankDMinusTwo(unsigned i) {
       continue;
     t = narrowKernel(kernel, d, width, t, v, pivot);
     if (t == goal)
-      return true;
+      return Answer::YES;
   }
-  return false;
+  return Answer::NO;
 }
 
 } // namespace double_description

@@ -33,22 +33,34 @@ public:
   // starts with the first test, and the basis favours rows that many of the
   // faces share. faces must outlive those tests and hold every face by then.
   void setFaces(ZeroSetFaces& faces);
-  // Whether hasRankDMinusTwo is likely cheaper for face i than a reduction
-  // of its rows: its work grows with the square of the basis rows outside.
-  bool favours(unsigned i);
+  enum class Answer { NO, YES, UNDECIDED };
   // Whether the rows of face i, with at least d - 2 rows, have rank d - 2
-  // (they cannot have more).
-  bool hasRankDMinusTwo(unsigned i);
+  // (they cannot have more). Face i must be the rows of the zero set on
+  // which a partner ray vanishes, as the search hands them over: those the
+  // partner does not vanish on then bound the rank of the others.
+  bool hasRankDMinusTwo(unsigned i) { return decide(i, true) == Answer::YES; }
+  // The same, or UNDECIDED where the counts and supports of the coordinates
+  // leave a reduction to do that likely costs more than a reduction of the
+  // face's rows: its work grows with the square of the basis rows outside.
+  Answer test(unsigned i) { return decide(i, false); }
 
   // The rank of the rows of the zero set (of the faces) modulo the prime,
   // once the first test has been made.
   unsigned basisSize() const { return mRank; }
 
 private:
+  Answer decide(unsigned i, bool always);
   void prepare();
   // Takes slots in search order whose rows are independent of those taken,
-  // while keeping the kernel of those taken and a dual basis of them.
+  // while keeping the kernel of those taken; the kernel vector each row
+  // takes out of it stays as that row's pivot vector.
   void selectBasis();
+  // What the coordinates take from the basis: the products of the basis
+  // rows with the pivot vectors, and the inverses of their diagonal.
+  void prepareCoordinates();
+  // The coordinates c of the vector whose products with the pivot vectors
+  // are y.
+  void solve(std::uint32_t const* y, std::uint32_t* c) const;
   // The coordinates of the row of slot s (not in the basis), and the mask of
   // the basis positions where they are not zero (mSupportWords words).
   std::uint32_t const* coordinates(unsigned s);
@@ -63,14 +75,28 @@ private:
   // The slots the basis search takes, rows of more faces first.
   std::vector<unsigned> mSearchOrder;
 
-  // The basis: its slots, and d vectors in columns (vector j of column c at
-  // [c * d + j]): the kernel, then the dual vector of basis row b at
-  // d - 1 - b, orthogonal to every other basis row.
+  // The basis: its slots, the kernel of its rows in columns (vector j of
+  // column c at [c * d + j]), and the pivot vector of basis row b in column
+  // b of mPivots alike. The pivot vector of b is orthogonal to the basis
+  // rows before b and not to b: the products of the basis rows with the
+  // pivot vectors make a triangle, L[b][k] = row b . pivot k (k <= b), which
+  // gives a row's coordinates from its products with the pivot vectors.
   unsigned mRank = 0;
   std::vector<unsigned> mBasisSlots;
   std::vector<std::uint64_t> mBasisMask;   // over the slots
   std::vector<unsigned> mBasisIndexOfSlot; // for the slots of the basis
   std::vector<std::uint32_t> mVectors;
+  std::vector<std::uint32_t> mPivots;
+  // L by columns (L[b][k] at [k * d + b]) and the inverses of its diagonal,
+  // made when the first coordinates are needed; then the coordinates of the
+  // unit vectors (those of column c at [c * d]), made once enough rows have
+  // needed coordinates.
+  bool mTriangleReady = false;
+  std::vector<std::uint32_t> mTriangle;
+  std::vector<std::uint32_t> mInverses;
+  unsigned mSolvedRows = 0;
+  bool mUnitsReady = false;
+  std::vector<std::uint32_t> mUnits;
 
   // Per slot: whether its coordinates are known, mColumns values and the
   // support over the basis positions.
@@ -85,9 +111,11 @@ private:
   std::vector<std::int64_t> mSums;
   std::vector<std::uint64_t> mProducts;
   std::vector<std::uint32_t> mValues;
+  std::vector<std::uint32_t> mFactors;
   std::vector<std::uint32_t> mRow;
   std::vector<unsigned> mOutside;
   std::vector<std::uint64_t> mOutsideMask; // over the basis positions
+  std::vector<std::uint64_t> mCover;       // those the face's rows reach
   std::vector<unsigned> mUseful;           // slots whose rows reach outside
 };
 

@@ -57,15 +57,16 @@ void AlgTestTraverseVisitor::onVisit(RayReference const& ref) {
     mFaceRank->setFaces(mFaces);
   mAdjacent.assign(mPartners.size(), 0);
   for (unsigned i : mFaces.order()) {
-    if (mFaces.withinShortFace(i))
+    if (mFaces.withinTestedFace(i))
       continue;
-    const bool adjacent = shared && mFaces.rows(i) >= mThreshold && mFaceRank->favours(i)
-                              ? mFaceRank->hasRankDMinusTwo(i)
-                              : isAdjacentFace(i);
-    if (adjacent)
-      mAdjacent[i] = 1;
-    else
-      mFaces.markShort(i);
+    const auto answer = shared && mFaces.rows(i) >= mThreshold
+                            ? mFaceRank->test(i)
+                            : AlgTestFaceRank::Answer::UNDECIDED;
+    const bool adjacent = answer == AlgTestFaceRank::Answer::UNDECIDED
+                              ? isAdjacentFace(i)
+                              : answer == AlgTestFaceRank::Answer::YES;
+    mAdjacent[i] = adjacent;
+    mFaces.markTested(i);
   }
   for (unsigned i = 0; i < mPartners.size(); ++i)
     if (mAdjacent[i])

@@ -28,7 +28,7 @@ void ZeroSetFaces::setZeroSet(BitList const& zero, std::uint64_t firstWord, std:
   mTotalRows = 0;
   mMasks.clear();
   mFacesPerSlot.clear();
-  mShortMasks.clear();
+  mTestedMasks.clear();
 }
 
 namespace {
@@ -106,11 +106,32 @@ void ZeroSetFaces::add(BitList const& face) {
   mTotalRows += rows;
 }
 
+// The counts of all slots of a word at once, in binary across bit planes
+// (plane k holds bit k of every slot's count): a face adds its mask word as
+// a binary counter adds 1 to each of its slots, a carry through two planes
+// on average, instead of an addition per row.
 std::vector<unsigned> const& ZeroSetFaces::facesPerSlot() {
   if (mFacesPerSlot.empty()) {
     mFacesPerSlot.assign(slots(), 0);
-    for (unsigned i = 0; i < size(); ++i)
-      forEachSetBit(mask(i), mMaskWords, [&](std::uint64_t s) { ++mFacesPerSlot[s]; });
+    unsigned planes = 1;
+    while ((std::size_t(1) << planes) <= size())
+      ++planes;
+    mPlanes.assign(static_cast<std::size_t>(planes) * mMaskWords, 0);
+    for (unsigned i = 0; i < size(); ++i) {
+      std::uint64_t const* face = mask(i);
+      for (unsigned w = 0; w < mMaskWords; ++w)
+        for (std::uint64_t carry = face[w], *plane = &mPlanes[w]; carry != 0; plane += mMaskWords) {
+          const std::uint64_t next = *plane & carry;
+          *plane ^= carry;
+          carry = next;
+        }
+    }
+    for (unsigned s = 0; s < slots(); ++s) {
+      unsigned count = 0;
+      for (unsigned k = 0; k < planes; ++k)
+        count |= static_cast<unsigned>((mPlanes[k * mMaskWords + s / 64] >> (s % 64)) & 1) << k;
+      mFacesPerSlot[s] = count;
+    }
   }
   return mFacesPerSlot;
 }
@@ -128,9 +149,9 @@ std::vector<unsigned> const& ZeroSetFaces::order() {
   return mOrder;
 }
 
-void ZeroSetFaces::markShort(unsigned i) {
+void ZeroSetFaces::markTested(unsigned i) {
   std::uint64_t const* face = mask(i);
-  mShortMasks.insert(mShortMasks.end(), face, face + mMaskWords);
+  mTestedMasks.insert(mTestedMasks.end(), face, face + mMaskWords);
 }
 
 namespace {
@@ -178,15 +199,15 @@ bool withinAnyWord(std::uint64_t face, std::uint64_t const* masks, std::size_t n
 
 } // namespace
 
-bool ZeroSetFaces::withinShortFace(unsigned i) const {
+bool ZeroSetFaces::withinTestedFace(unsigned i) const {
   // A rank test costs about as much as this many word comparisons.
   constexpr std::size_t COMPARED_WORDS = 256;
   std::uint64_t const* face = mask(i);
-  const std::size_t words = std::min(mShortMasks.size(), COMPARED_WORDS);
+  const std::size_t words = std::min(mTestedMasks.size(), COMPARED_WORDS);
   if (mMaskWords == 1)
-    return withinAnyWord(face[0], mShortMasks.data(), words);
+    return withinAnyWord(face[0], mTestedMasks.data(), words);
   for (std::size_t k = 0; k + mMaskWords <= words; k += mMaskWords)
-    if (isSubset(face, &mShortMasks[k], mMaskWords))
+    if (isSubset(face, &mTestedMasks[k], mMaskWords))
       return true;
   return false;
 }

@@ -10,9 +10,11 @@ namespace double_description {
 
 // The candidate faces of one negative ray, as masks over the slots of its
 // zero set (slot s: the s-th row of the zero set in increasing order), and
-// what their rank tests have shown so far. A face within a face short of
-// rank d - 2 is short too, as a subset of rows has no more rank than the set:
-// tested from the largest down, many faces are settled by a few word
+// what their rank tests have shown so far. A face within a tested face of
+// another partner is no edge: within a face short of rank d - 2 it is short
+// too, as a subset of rows has no more rank than the set, and within an
+// edge's face it holds the edge's partner as a third ray besides its own
+// pair. Tested from the largest down, many faces are settled by a few word
 // comparisons instead of a test.
 class ZeroSetFaces {
 public:
@@ -41,11 +43,11 @@ public:
   // every face comes after the faces it lies in.
   std::vector<unsigned> const& order();
 
-  // Whether face i lies within a face marked short; only a bounded number of
-  // comparisons is made, so a false answer proves nothing.
-  bool withinShortFace(unsigned i) const;
-  // Face i has rank below d - 2.
-  void markShort(unsigned i);
+  // Whether face i lies within a face marked tested; only a bounded number
+  // of comparisons is made, so a false answer proves nothing.
+  bool withinTestedFace(unsigned i) const;
+  // Face i has been tested, short or an edge: faces within it are no edges.
+  void markTested(unsigned i);
 
 private:
   BitList const* mZero = nullptr;
@@ -57,10 +59,11 @@ private:
   std::uint64_t mTotalRows = 0;
   std::vector<std::uint64_t> mMasks;
   std::vector<unsigned> mFacesPerSlot;
+  std::vector<std::uint64_t> mPlanes; // scratch of facesPerSlot
   std::vector<unsigned> mStarts; // of each row count in the order
   std::vector<unsigned> mOrder;
-  // The masks of the faces marked short, in turn.
-  std::vector<std::uint64_t> mShortMasks;
+  // The masks of the faces marked tested, in turn.
+  std::vector<std::uint64_t> mTestedMasks;
 };
 
 // Writes the bits of face at the set bits of zero over the words [first,

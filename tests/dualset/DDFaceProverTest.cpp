@@ -137,7 +137,9 @@ Matrix randomMatrix(unsigned m, unsigned d, long scale, std::mt19937& rng) {
 // themselves, beyond machine integers.
 TEST(FaceProverTest, AgreesWithTheExactRankOfTheFace) {
   std::mt19937 rng(20261210);
-  unsigned counts[3] = {}; // adjacent by primaries, adjacent by elimination, not adjacent
+  // Adjacent by primaries, adjacent by elimination, not adjacent without
+  // arithmetic, not adjacent by elimination.
+  unsigned counts[4] = {};
   for (long scale : {1L, (1L << 40) + 1, (1L << 62) + 3}) {
     for (unsigned d : {4u, 5u, 6u}) {
       SCOPED_TRACE("scale " + std::to_string(scale) + " d " + std::to_string(d));
@@ -175,7 +177,7 @@ TEST(FaceProverTest, AgreesWithTheExactRankOfTheFace) {
                                     intersection(b.primary(), a.secondary(), m).size());
           EXPECT_LE(primaries, d - 2);
           if (!adjacent) {
-            ++counts[2];
+            ++counts[prover.reducedRows() == 0 ? 2 : 3];
             continue;
           }
           EXPECT_EQ(bitIndices(prover.known(), m), greedy);
@@ -242,6 +244,54 @@ TEST(FaceProverTest, IndependentFacesNeedOnlyThePrimaryRows) {
       }
   }
   EXPECT_GT(compared, 50u);
+}
+
+// The state of an edge, saved and made again after other pairs have been
+// tested, over rows of several words: known rows, spare rows, their words,
+// roles and free masks as the test left them.
+TEST(FaceProverTest, SavedStatesComeBackAsTheTestLeftThem) {
+  std::mt19937 rng(17);
+  const unsigned m = 200, d = 5;
+  const Matrix working = randomMatrix(m, d, 1, rng);
+  RayFactory factory(working);
+  std::vector<DualSetRay const*> rays;
+  for (std::vector<unsigned> const& zero : randomZeroSets(working, 40, rng, 3))
+    rays.push_back(&factory.make(zero));
+  struct Left {
+    std::vector<unsigned> known, spare;
+    std::pair<std::uint64_t, std::uint64_t> knownWords, spareWords;
+    DualSetRay const* basis;
+    std::uint64_t freeA, freeB;
+  };
+  FaceProver prover(static_cast<unsigned short>(m), static_cast<unsigned short>(d - 2));
+  auto left = [&]() -> Left {
+    return {bitIndices(prover.known(), m), bitIndices(prover.spare(), m), prover.knownWords(),
+            prover.spareWords(),            prover.basisRay(),
+            *prover.freeMask(*prover.basisRay()), *prover.freeMask(*prover.otherRay())};
+  };
+  std::vector<std::uint64_t> states;
+  std::vector<std::pair<std::size_t, Left>> saved;
+  for (DualSetRay const* p : rays)
+    for (DualSetRay const* n : rays)
+      if (p != n && prover.isAdjacent(*p, *n)) {
+        saved.push_back({states.size(), left()});
+        prover.saveState(states);
+      }
+  ASSERT_GT(saved.size(), 20u);
+  for (std::size_t k = 0; k < saved.size(); ++k) {
+    // Another pair first, whose words the state must replace.
+    prover.isAdjacent(*rays[k % rays.size()], *rays[(k + 1) % rays.size()]);
+    prover.restoreState(&states[saved[k].first]);
+    Left const now = left();
+    Left const& then = saved[k].second;
+    EXPECT_EQ(now.known, then.known);
+    EXPECT_EQ(now.spare, then.spare);
+    EXPECT_EQ(now.knownWords, then.knownWords);
+    EXPECT_EQ(now.spareWords, then.spareWords);
+    EXPECT_EQ(now.basis, then.basis);
+    EXPECT_EQ(now.freeA, then.freeA);
+    EXPECT_EQ(now.freeB, then.freeB);
+  }
 }
 
 // d = 4, T = 2, with closed zero sets: the kernels of three unit rows.

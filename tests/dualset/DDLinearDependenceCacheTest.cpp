@@ -126,6 +126,18 @@ TEST_F(CertificateStoreTest, ReleaseFreesUnreferencedCertificatesOfProcessedRows
   EXPECT_TRUE(mCache.isDirty());
   mCache.update();
   EXPECT_EQ(patternCount(3), 1u);
+
+  // A row compacted once is freed again when a later count falls to 0, and
+  // a row still to come when the count fell is freed once it is processed.
+  mCache.certificatesOf(3).certificates()[0]->addReference();
+  mCache.certificatesOf(3).certificates()[0]->release();
+  kept4->release();
+  mCache.releaseUnusedReferences(5);
+  EXPECT_TRUE(entriesOf(3).empty());
+  EXPECT_TRUE(entriesOf(4).empty());
+  EXPECT_EQ(entriesOf(5), std::vector<LinearDependenceEntry*>({unused5}));
+  mCache.releaseUnusedReferences(6);
+  EXPECT_TRUE(entriesOf(5).empty());
 }
 
 // With one column the primary set is empty and only a zero row can be
@@ -189,6 +201,43 @@ TEST(CertificateStoreEdgeTest, ValuesBeyondMachineIntegersStayExact) {
     expectValidCertificate(working, *e, 3, primary);
     EXPECT_EQ(valuesOf(*e), c.values);
     EXPECT_EQ(e->machineValues() != nullptr, c.machine) << c.values[0].get_str();
+  }
+}
+
+// Certificates made from machine values and from the same values exactly
+// agree: the content, a power of 2 times an odd factor or either alone, is
+// divided out of positive and negative values, zeros are dropped, and the
+// first value ends positive.
+TEST(CertificateStoreEdgeTest, MachineValuesAreReducedAsExactOnes) {
+  std::mt19937_64 rng(11);
+  std::vector<unsigned> rows(200);
+  for (unsigned i = 0; i < rows.size(); ++i)
+    rows[i] = 3 + 2 * i;
+  for (int trial = 0; trial < 2000; ++trial) {
+    const std::int64_t content =
+        trial % 4 == 0 ? std::int64_t(1) << (rng() % 40)
+                       : static_cast<std::int64_t>((rng() % 1000 + 1) << (rng() % 20));
+    // Sets of d - 1 = 5 rows mostly, and of up to 200 over several words.
+    const unsigned n = trial % 10 == 0 ? 60 + static_cast<unsigned>(rng() % 141) : 5;
+    std::vector<std::int64_t> values(n + 1);
+    std::vector<mpz_class> exact(n + 1);
+    for (unsigned i = 0; i <= n; ++i) {
+      std::int64_t factor = static_cast<std::int64_t>(rng() % 2001) - 1000;
+      if (i == 0 && factor == 0)
+        factor = -7;
+      if (i > 0 && rng() % 3 == 0)
+        factor = 0;
+      values[i] = factor * content;
+      exact[i] = static_cast<long>(values[i]);
+    }
+    LinearDependenceEntry machine(2);
+    LinearDependenceEntry reference(2);
+    machine.assign(rows.data(), n, values.data());
+    reference.assign(rows.data(), n, exact.data());
+    ASSERT_EQ(valuesOf(machine), valuesOf(reference)) << "trial " << trial;
+    ASSERT_EQ(machine.supportSize(), reference.supportSize());
+    for (unsigned k = 0; k < machine.supportSize(); ++k)
+      EXPECT_EQ(machine.supportRow(k), reference.supportRow(k));
   }
 }
 

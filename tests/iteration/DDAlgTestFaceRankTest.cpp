@@ -76,6 +76,11 @@ TEST(Mersenne31, ReducesAndInverts) {
   EXPECT_EQ(F::of(-1), F::P - 1);
   EXPECT_EQ(F::of(-std::int64_t(F::P)), 0u);
   EXPECT_EQ(F::of(INT64_MAX), static_cast<std::uint32_t>(std::uint64_t(INT64_MAX) % F::P));
+  // Without a branch below 2^62 in magnitude, at its edges too.
+  const std::int64_t edge = (std::int64_t(1) << 62) - 1;
+  for (std::int64_t v : {std::int64_t(0), std::int64_t(-1), std::int64_t(F::P), -std::int64_t(F::P),
+                         edge, -edge, edge - 5, -edge + 7})
+    EXPECT_EQ(F::ofSmall(v), F::of(v)) << v;
 
   std::mt19937_64 rng(7);
   std::uniform_int_distribution<std::uint32_t> residue(0, F::P - 1);
@@ -84,6 +89,8 @@ TEST(Mersenne31, ReducesAndInverts) {
     const auto expected = static_cast<std::uint32_t>(
         ((F::Wide(a) * x + F::Wide(F::P) * F::P) - F::Wide(b) * y) % F::P);
     EXPECT_EQ(F::mulSub(a, x, b, y), expected);
+    const auto small = static_cast<std::int64_t>(rng() >> 2) - (std::int64_t(1) << 61);
+    EXPECT_EQ(F::ofSmall(small), F::of(small)) << small;
     if (a != 0) {
       EXPECT_EQ(F::mul(a, F::inverse(a)), 1u) << a;
     }
@@ -178,7 +185,9 @@ TEST(AlgTestFaceRank, ExactOnlyWhenNoMinorCanVanish) {
 }
 
 // Many faces of one zero set, tested in turn as the visitor does, against
-// the rank over the rationals.
+// the rank over the rationals. Each face is what the search hands over: the
+// rows of the zero set on which a partner p vanishes, p the kernel of d - 2
+// or d - 3 rows of the zero set and of random rows that make up rank d - 1.
 TEST(AlgTestFaceRank, AgreesWithTheRationalRank) {
   std::mt19937_64 rng(2024);
   unsigned accepted = 0, rejected = 0, exactTrials = 0;
@@ -199,15 +208,40 @@ TEST(AlgTestFaceRank, AgreesWithTheRationalRank) {
     for (unsigned r = 0; r < rows; ++r)
       if (inZero(rng))
         zero.set(r);
+    std::vector<std::vector<mpz_class>> zeroRows = rowsOf(m, zero);
+    std::vector<unsigned> zeroIndices;
+    zero.forEachSetBit([&](std::uint64_t r) { zeroIndices.push_back(static_cast<unsigned>(r)); });
     std::vector<BitList> faces;
-    std::bernoulli_distribution inFace(0.3 + 0.1 * (trial % 6));
-    for (int f = 0; f < 12; ++f) {
+    std::uniform_int_distribution<long> small(-2, 2);
+    for (int f = 0; f < 24 && faces.size() < 12; ++f) {
+      // Rows of the zero set, independent, then random rows up to rank d - 1.
+      const unsigned shared = d - 2 - f % 2;
+      std::vector<std::vector<mpz_class>> spanning;
+      std::shuffle(zeroIndices.begin(), zeroIndices.end(), rng);
+      for (unsigned r : zeroIndices) {
+        if (spanning.size() == shared)
+          break;
+        spanning.push_back(rowsOf(m, setOf(words, {r}))[0]);
+        if (rationalRank(spanning, d) < spanning.size())
+          spanning.pop_back();
+      }
+      while (spanning.size() + 1 < d) {
+        std::vector<mpz_class> extra(d);
+        for (auto& x : extra)
+          x = small(rng);
+        spanning.push_back(extra);
+        if (rationalRank(spanning, d) < spanning.size())
+          spanning.pop_back();
+      }
+      const std::vector<mpz_class> partner = kernelRay(spanning, d);
       BitList face(words);
+      unsigned k = 0;
       zero.forEachSetBit([&](std::uint64_t r) {
-        if (inFace(rng))
+        if (dot(zeroRows[k++], partner) == 0)
           face.set(static_cast<unsigned>(r));
       });
-      if (face.count() >= d - 2)
+      // The zero set's own ray has every row of the zero set as its face.
+      if (face.count() >= d - 2 && face != zero)
         faces.push_back(face);
     }
     // The faces in either order, which changes the basis.

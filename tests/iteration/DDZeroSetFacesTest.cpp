@@ -37,6 +37,31 @@ TEST(ZeroSetFaces, MasksNumberTheZeroSetsRows) {
   EXPECT_EQ(slotsOf(faces, 0), std::vector<unsigned>({2}));
 }
 
+// The faces per slot against a count row by row, over zero sets of one to
+// three words of slots and up to 300 faces, so that the counts carry far.
+TEST(ZeroSetFaces, FacesPerSlotCountEveryFace) {
+  std::mt19937_64 rng(3);
+  for (unsigned trial = 0; trial < 60; ++trial) {
+    BitList zero(4);
+    for (unsigned w = 0; w < 4; ++w)
+      zero.words()[w] = rng() & (trial % 3 == 0 ? rng() : ~std::uint64_t(0));
+    ZeroSetFaces faces;
+    faces.setZeroSet(zero);
+    const unsigned count = 1 + (trial * 37) % 300;
+    for (unsigned i = 0; i < count; ++i) {
+      BitList face(4);
+      for (unsigned w = 0; w < 4; ++w)
+        face.words()[w] = zero.words()[w] & (i % 5 == 0 ? ~std::uint64_t(0) : rng() & rng());
+      faces.add(face);
+    }
+    std::vector<unsigned> expected(faces.slots(), 0);
+    for (unsigned i = 0; i < faces.size(); ++i)
+      for (unsigned s : slotsOf(faces, i))
+        ++expected[s];
+    ASSERT_EQ(faces.facesPerSlot(), expected) << "trial " << trial;
+  }
+}
+
 // Larger faces first, so that a face comes after every face it lies in;
 // ties keep the order added.
 TEST(ZeroSetFaces, OrderPutsLargerFacesFirst) {
@@ -53,9 +78,9 @@ TEST(ZeroSetFaces, OrderPutsLargerFacesFirst) {
   EXPECT_EQ(faces.order(), std::vector<unsigned>({1, 3, 2, 0, 4}));
 }
 
-// Only the faces within a face marked short are settled: a face with a row
+// Only the faces within a face marked tested are settled: a face with a row
 // outside it is not, and neither is any face before one is marked.
-TEST(ZeroSetFaces, FacesWithinAShortFaceAreShort) {
+TEST(ZeroSetFaces, FacesWithinATestedFaceAreSettled) {
   const BitList zero = zeroSet();
   ZeroSetFaces faces;
   faces.setZeroSet(zero);
@@ -63,16 +88,16 @@ TEST(ZeroSetFaces, FacesWithinAShortFaceAreShort) {
   faces.add(bitsOf(3, {64, 191}));         // 1: within 0
   faces.add(bitsOf(3, {64, 70}));          // 2: row 70 outside 0
   faces.add(bitsOf(3, {3, 64, 130, 191})); // 3: equal to 0
-  EXPECT_FALSE(faces.withinShortFace(1));
-  faces.markShort(0);
-  EXPECT_TRUE(faces.withinShortFace(1));
-  EXPECT_FALSE(faces.withinShortFace(2));
-  EXPECT_TRUE(faces.withinShortFace(3));
-  faces.markShort(2);
-  EXPECT_TRUE(faces.withinShortFace(2));
+  EXPECT_FALSE(faces.withinTestedFace(1));
+  faces.markTested(0);
+  EXPECT_TRUE(faces.withinTestedFace(1));
+  EXPECT_FALSE(faces.withinTestedFace(2));
+  EXPECT_TRUE(faces.withinTestedFace(3));
+  faces.markTested(2);
+  EXPECT_TRUE(faces.withinTestedFace(2));
   faces.setZeroSet(zero);
   faces.add(bitsOf(3, {64}));
-  EXPECT_FALSE(faces.withinShortFace(0));
+  EXPECT_FALSE(faces.withinTestedFace(0));
 }
 
 // Packing by the processor's bit extraction and by the loop over the bits
