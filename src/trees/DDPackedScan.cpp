@@ -115,17 +115,20 @@ std::uint64_t appendSlices(std::vector<std::uint64_t>& slices, std::uint64_t con
   return common;
 }
 
-std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, std::uint32_t* hits) {
+std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
+                              QueryWords words) {
   RowIndex const& index = *image.rows;
   const std::uint32_t t = image.threshold;
   // Per bit of the query: its list's length and the bit.
   thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> lists;
   lists.clear();
-  for (std::uint32_t x = 0; x < image.words; ++x)
+  forEachQueryWord(words, image.words, [&](std::uint32_t x) {
     forEachSetBitOf(query[x], 64 * x, [&](std::uint64_t c) {
       lists.emplace_back(index.rowStarts[c + 1] - index.rowStarts[c],
                          static_cast<std::uint32_t>(c));
     });
+    return true;
+  });
   if (t == 0)
     return NOT_INDEXED;
   if (lists.size() < t)
@@ -198,8 +201,8 @@ std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, st
 }
 
 std::uint32_t narrow(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                     std::uint64_t& visits, std::uint32_t indexed) {
-  return narrowAny(image, query, hits, visits, indexed);
+                     std::uint64_t& visits, std::uint32_t indexed, QueryWords words) {
+  return narrowAny(image, query, hits, visits, indexed, words);
 }
 
 bool avx512Runs() {

@@ -65,13 +65,26 @@ struct RowIndex {
   std::vector<std::uint32_t> byPattern;
 };
 
+// Where the nonzero words of a query lie, encoded as a reference's pattern
+// words are: among first, inner and end - 1 (inner NO_INNER_WORD where there
+// is none between), or anywhere in [first, end) where inner is SPREAD_WORDS.
+// A query of a few rows among many is read at those words alone.
+constexpr std::uint32_t NO_INNER_WORD = 0xFFFE;
+constexpr std::uint32_t SPREAD_WORDS = 0xFFFF;
+struct QueryWords {
+  std::uint32_t first = 0;
+  std::uint32_t inner = SPREAD_WORDS;
+  std::uint32_t end = ~0u; // every word of the image
+};
+
 // The partners of query from the image's index into hits, increasing, and
 // their number; NOT_INDEXED where testing the leaves' patterns is cheaper:
 // where the lists to read hold more than one entry per INDEX_GAIN patterns.
 // Compiled for every processor.
 constexpr std::uint32_t INDEX_GAIN = 8;
 constexpr std::uint32_t NOT_INDEXED = ~0u;
-std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, std::uint32_t* hits);
+std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
+                              QueryWords words = {});
 
 // Whether the count word-major patterns of words words at block, whose union
 // is mask, differ in at most PACK_BITS bits; if so, those bits into varying
@@ -109,7 +122,8 @@ std::uint64_t appendSlices(std::vector<std::uint64_t>& slices, std::uint64_t con
 // partners indexedPartners already wrote, the walk only counts; with
 // NOT_INDEXED it tests the leaves' patterns.
 std::uint32_t narrow(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                     std::uint64_t& visits, std::uint32_t indexed = NOT_INDEXED);
+                     std::uint64_t& visits, std::uint32_t indexed = NOT_INDEXED,
+                     QueryWords words = {});
 
 // The verification search for a face and the two patterns of its pair: is a
 // stored pattern other than first and second a superset of face? nodes and
@@ -158,7 +172,8 @@ struct Queries {
 
 // The same, compiled for AVX-512; only to be called where avx512Runs.
 std::uint32_t narrowAvx512(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                           std::uint64_t& visits, std::uint32_t indexed = NOT_INDEXED);
+                           std::uint64_t& visits, std::uint32_t indexed = NOT_INDEXED,
+                           QueryWords words = {});
 bool verifyAvx512(Image const& image, std::uint64_t const* face, std::uint64_t const* first,
                   std::uint64_t const* second, std::uint64_t& nodes, std::uint64_t& tests);
 // The verification search for a batch of faces at once, compiled for

@@ -269,8 +269,8 @@ std::uint32_t keepPacked(std::uint32_t const* packed, std::uint32_t count, std::
 } // namespace
 
 std::uint32_t narrowAvx512(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                           std::uint64_t& visits, std::uint32_t indexed) {
-  return narrowAny(image, query, hits, visits, indexed);
+                           std::uint64_t& visits, std::uint32_t indexed, QueryWords words) {
+  return narrowAny(image, query, hits, visits, indexed, words);
 }
 
 bool verifyAvx512(Image const& image, std::uint64_t const* face, std::uint64_t const* first,
@@ -321,8 +321,8 @@ namespace packed_scan {
 
 // Built without AVX-512: the plain searches serve every processor.
 std::uint32_t narrowAvx512(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                           std::uint64_t& visits, std::uint32_t indexed) {
-  return narrow(image, query, hits, visits, indexed);
+                           std::uint64_t& visits, std::uint32_t indexed, QueryWords words) {
+  return narrow(image, query, hits, visits, indexed, words);
 }
 
 bool verifyAvx512(Image const& image, std::uint64_t const* face, std::uint64_t const* first,

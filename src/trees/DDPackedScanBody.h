@@ -36,6 +36,24 @@
 // used here: an inline function could be kept from the AVX-512 copy. The
 // loops over candidates that stop at the first find stay hand loops.
 
+// Calls visit(x) for the words x < w of a query that may be nonzero, in
+// increasing order, while it returns true.
+template <class Visit> void forEachQueryWord(QueryWords q, std::uint32_t w, Visit visit) {
+  if (q.inner == SPREAD_WORDS) {
+    const std::uint32_t end = q.end < w ? q.end : w;
+    for (std::uint32_t x = q.first; x < end; ++x)
+      if (!visit(x))
+        return;
+    return;
+  }
+  if (q.first >= q.end || q.first >= w || !visit(q.first))
+    return;
+  if (q.inner != NO_INNER_WORD && q.inner < w && !visit(q.inner))
+    return;
+  if (q.end - 1 > q.first && q.end - 1 < w)
+    visit(q.end - 1);
+}
+
 // visit(chunk, from, length, tail) for the chunks of slices of a leaf of n
 // patterns of w words, in order, while it returns true: the chunk's slice
 // words for the patterns from 64 * from on, length of them, the last masked
@@ -182,7 +200,7 @@ void leafPartners(Image const& image, std::uint64_t const* node, std::uint32_t n
 
 template <unsigned W>
 std::uint32_t narrowWith(Image const& image, std::uint64_t const* q, std::uint32_t* hits,
-                         std::uint64_t& visits, std::uint32_t indexed) {
+                         std::uint64_t& visits, std::uint32_t indexed, QueryWords words) {
   const std::uint32_t w = W != 0 ? W : image.words;
   const std::uint32_t t = image.threshold;
   std::uint64_t const* nodes = image.nodes;
@@ -196,10 +214,12 @@ std::uint32_t narrowWith(Image const& image, std::uint64_t const* q, std::uint32
   // A query of fewer bits than words tests the masks bit by bit.
   std::uint32_t sparse[SPARSE_QUERY];
   std::uint32_t bits = 0;
-  for (std::uint32_t x = 0; x < w && bits <= SPARSE_QUERY; ++x)
+  forEachQueryWord(words, w, [&](std::uint32_t x) {
     for (std::uint64_t word = q[x]; word != 0 && bits <= SPARSE_QUERY; word &= word - 1)
       if (bits++ < SPARSE_QUERY)
         sparse[bits - 1] = 64 * x + static_cast<std::uint32_t>(__builtin_ctzll(word));
+    return bits <= SPARSE_QUERY;
+  });
   const bool bitwise = bits < w && bits <= SPARSE_QUERY;
   for (std::uint64_t i = 0; i < image.end;) {
     std::uint64_t const* node = nodes + i;
@@ -375,18 +395,18 @@ bool verifyWith(Image const& image, std::uint64_t const* face, std::uint64_t con
 }
 
 std::uint32_t narrowAny(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                        std::uint64_t& visits, std::uint32_t indexed) {
+                        std::uint64_t& visits, std::uint32_t indexed, QueryWords words) {
   switch (image.words) {
   case 1:
-    return narrowWith<1>(image, query, hits, visits, indexed);
+    return narrowWith<1>(image, query, hits, visits, indexed, words);
   case 2:
-    return narrowWith<2>(image, query, hits, visits, indexed);
+    return narrowWith<2>(image, query, hits, visits, indexed, words);
   case 3:
-    return narrowWith<3>(image, query, hits, visits, indexed);
+    return narrowWith<3>(image, query, hits, visits, indexed, words);
   case 4:
-    return narrowWith<4>(image, query, hits, visits, indexed);
+    return narrowWith<4>(image, query, hits, visits, indexed, words);
   default:
-    return narrowWith<0>(image, query, hits, visits, indexed);
+    return narrowWith<0>(image, query, hits, visits, indexed, words);
   }
 }
 

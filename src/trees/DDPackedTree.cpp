@@ -205,12 +205,17 @@ std::uint32_t PackedTree::partners(RayReference const& query,
   std::uint64_t visits = 0;
   packed_scan::Image tree = image();
   std::uint64_t const* q = query.bits().words();
-  const std::uint32_t indexed =
-      rowIndexed() ? packed_scan::indexedPartners(tree, q, hits.data()) : packed_scan::NOT_INDEXED;
+  static_assert(packed_scan::NO_INNER_WORD == PatternWords::NO_INNER &&
+                packed_scan::SPREAD_WORDS == PatternWords::SPREAD);
+  const packed_scan::QueryWords words{query.mFirstWord, query.mInnerWord, query.mEndWord};
+  const std::uint32_t indexed = rowIndexed()
+                                    ? packed_scan::indexedPartners(tree, q, hits.data(), words)
+                                    : packed_scan::NOT_INDEXED;
   if (indexed == packed_scan::NOT_INDEXED)
     tree.patterns = leafPatterns();
-  const std::uint32_t n = AVX512 ? packed_scan::narrowAvx512(tree, q, hits.data(), visits, indexed)
-                                 : packed_scan::narrow(tree, q, hits.data(), visits, indexed);
+  const std::uint32_t n =
+      AVX512 ? packed_scan::narrowAvx512(tree, q, hits.data(), visits, indexed, words)
+             : packed_scan::narrow(tree, q, hits.data(), visits, indexed, words);
   PreliminaryCondition::NARROWING_OPS += visits;
   return n;
 }

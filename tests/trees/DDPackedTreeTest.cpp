@@ -339,7 +339,8 @@ TEST(PackedTree, ThreadsBuildTheImageOfOneThread) {
 // that read it, that fall back to the leaves or that have too few bits.
 void sparseImagesSearchAsTheNodesDo() {
   std::mt19937 random(11);
-  for (unsigned long words : {2ul, 3ul})
+  // Five words: queries whose nonzero words have gaps, read at those alone.
+  for (unsigned long words : {2ul, 3ul, 5ul})
     for (unsigned threshold : {1u, 2u, 3u})
       for (int strategy : {0, 2, 4})
         for (unsigned long capacity : {1ul, 20ul})
