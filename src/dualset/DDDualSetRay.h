@@ -4,6 +4,7 @@
 #include "core/DDAssert.h"
 #include "core/DDBitList.h"
 #include "core/DDRay.h"
+#include "core/DDRayReference.h"
 #include "core/DDRepresentationVector.h"
 #include "dualset/DDLinearDependenceVector.h"
 
@@ -179,6 +180,26 @@ inline std::pair<std::uint64_t, std::uint64_t> maskedZeroSetWords(DualSetRay con
 void writeMaskedZeroSet(BitList& pattern, DualSetRay const& ray, BitList const& mask);
 // The same as a new list, for the ray cache.
 BitList maskedZeroSet(DualSetRay const& ray, BitList const& mask);
+
+// The ray's zero set where it is the primary set alone, as that of a ray
+// without secondary rows is; none otherwise.
+inline WholeZeroSet wholeZeroSet(DualSetRay const& ray) {
+  WholeZeroSet whole;
+  const unsigned n = ray.primaryCount();
+  if (ray.secondaryCount() != 0 || n == 0)
+    return whole;
+  std::uint16_t const* rows = ray.primaryRows();
+  std::uint64_t const* words = ray.primary().words();
+  PatternWordsCollector nonzero;
+  for (unsigned t = 0; t < n; ++t)
+    if (t == 0 || rows[t] / 64 != rows[t - 1] / 64)
+      nonzero.add(rows[t] / 64u, words[rows[t] / 64]);
+  whole.mWords = words;
+  whole.mEnd = rows[n - 1] + 1u;
+  whole.mCount = static_cast<std::uint16_t>(n);
+  whole.mNonzero = nonzero.words();
+  return whole;
+}
 
 // Whether a ray is zero on a row after the one that created it.
 inline bool isZeroOn(DualSetRay const& ray, unsigned row) {

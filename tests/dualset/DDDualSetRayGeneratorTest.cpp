@@ -1,5 +1,7 @@
 #include "DualSetTestSupport.h"
 
+#include "iteration/DDBitPatternTreeCacheEntry.h"
+#include "iteration/DDRayCache.h"
 #include "iteration/IterationTestSupport.h"
 
 #include <algorithm>
@@ -192,6 +194,59 @@ TEST(DualSetRayTest, ZeroWordsSpanBothSets) {
   BitList pattern(3);
   writeMaskedZeroSet(pattern, ray, bitsOf(3, {0, 65, 150, 151}));
   EXPECT_EQ(bitIndices(pattern, 192), std::vector<unsigned>({65, 150}));
+}
+
+// A step files a ray without secondary rows from what the cache keeps of
+// it once all its zero rows lie before the step, without visiting it: its
+// pattern and reference are still those made from the ray, for primary
+// rows in one word, in three words apart and in many, beside a ray with a
+// secondary row, in steps before, at and after the last zero rows; and a
+// ray zero on a step's row stays out of that step's sets.
+TEST(DualSetRayTest, StepsFileRaysWithoutSecondaryRowsAsFromTheRays) {
+  auto e = certificate(280, {3});
+  const Matrix working(400, 4);
+  const Matrix base = dd_test::identity(4);
+  RayCache<DualSetRay, BitPatternTreeCacheEntry<DualSetRay>> cache(working, base,
+                                                                   PARTITIONED_SETS_TEST);
+  std::vector<DualSetRay const*> rays;
+  const auto add = [&](std::initializer_list<unsigned> primary, unsigned firstNegative) {
+    rays.push_back(new DualSetRay(4, 2, noCoordinates(), dd_test::bitsOf(7, primary),
+                                  firstNegative));
+    return const_cast<DualSetRay*>(rays.back());
+  };
+  add({3, 10, 20}, 400);
+  add({5, 130, 300}, 400);
+  add({64, 200, 262}, 305);
+  add({1, 100, 290}, 400);
+  add({0, 70, 140}, 400);
+  DualSetRay* secondary = add({3, 4, 5}, 400);
+  secondary->addSecondary(280, e.get());
+  for (DualSetRay const* ray : rays)
+    cache.insert(ray);
+  for (unsigned row = 255; row < 310; ++row) {
+    auto const& entry = cache.entry(row);
+    std::vector<DualSetRay const*> filed;
+    for (RayReferenceContainer const* set : {&entry.mPosDegenerate, &entry.mPosNondegenerate,
+                                             &entry.mNegative})
+      for (RayReference const& reference : set->references()) {
+        DualSetRay const& ray = *reference.ray<DualSetRay>();
+        filed.push_back(&ray);
+        const BitList expected = maskedZeroSet(ray, entry.mMask);
+        ASSERT_EQ(reference.bits().toString(), expected.toString()) << row;
+        ASSERT_EQ(reference.mCardinality, expected.count()) << row;
+        BitList visited(expected.wordCount());
+        reference.forEachWord([&](std::uint32_t w) { visited.words()[w] = expected.words()[w]; });
+        ASSERT_EQ(visited, expected) << row;
+      }
+    for (DualSetRay const* ray : rays) {
+      EXPECT_EQ(std::count(filed.begin(), filed.end(), ray), isZeroOn(*ray, row) ? 0 : 1) << row;
+    }
+    // The step deletes the rays negative on its row.
+    cache.finishStep(row);
+    rays.erase(std::remove_if(rays.begin(), rays.end(),
+                              [&](DualSetRay const* ray) { return ray->firstNegativeRow() == row; }),
+               rays.end());
+  }
 }
 
 #ifdef REDIVEZ_ASSERTIONS
