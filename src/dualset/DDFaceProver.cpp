@@ -98,6 +98,10 @@ void FaceProver::restoreState(std::uint64_t const* state) {
 // The face is the independent ray's primary rows on which the other ray is
 // zero; every other primary row of either ray is free.
 void FaceProver::takeIndependentFace(DualSetRay const& positive, DualSetRay const& negative) {
+  if (positive.secondaryCount() == 0 && negative.secondaryCount() == 0) {
+    takeCommonPrimaryRows(positive, negative);
+    return;
+  }
   // The test reads the pair's zero words, this a few bit tests a primary row
   // of either ray: the test is quicker where those words are few.
   const std::uint64_t words =
@@ -129,6 +133,38 @@ void FaceProver::takeIndependentFace(DualSetRay const& positive, DualSetRay cons
   };
   mark(*mBasisRay, *mOtherRay, mFreeA.data());
   mark(*mOtherRay, *mBasisRay, mFreeB.data());
+  mFirstWord = std::min(mFirstWord, mEndWord);
+  mIndependentCount = mTargetRank;
+  mSpareWords = {0, 0};
+}
+
+// Without secondary rows a ray is zero on its primary rows alone: the face
+// is the rows both lists hold, found by merging the lists, which the rays
+// keep in their objects, instead of reading their sets.
+void FaceProver::takeCommonPrimaryRows(DualSetRay const& positive, DualSetRay const& negative) {
+  choose(positive, negative, 0, 0);
+  std::uint16_t const* a = mBasisRay->primaryRows();
+  std::uint16_t const* b = mOtherRay->primaryRows();
+  const unsigned na = mBasisRay->primaryCount();
+  const unsigned nb = mOtherRay->primaryCount();
+  mFirstWord = mKnown.wordCount();
+  mEndWord = 0;
+  unsigned s = 0;
+  unsigned t = 0;
+  while (s < na || t < nb) {
+    if (t == nb || (s < na && a[s] < b[t])) {
+      setBit(mFreeA.data(), s++);
+    } else if (s == na || b[t] < a[s]) {
+      setBit(mFreeB.data(), t++);
+    } else {
+      const unsigned r = a[s];
+      mKnown.set(r);
+      mFirstWord = std::min<std::uint64_t>(mFirstWord, r / 64);
+      mEndWord = std::max<std::uint64_t>(mEndWord, r / 64 + 1);
+      ++s;
+      ++t;
+    }
+  }
   mFirstWord = std::min(mFirstWord, mEndWord);
   mIndependentCount = mTargetRank;
   mSpareWords = {0, 0};

@@ -111,6 +111,8 @@ private:
   // caller writes whole.
   void choose(DualSetRay const& positive, DualSetRay const& negative, std::uint64_t firstWord,
               std::uint64_t endWord);
+  // takeIndependentFace for two rays without secondary rows.
+  void takeCommonPrimaryRows(DualSetRay const& positive, DualSetRay const& negative);
 
   // The words of both registers the last pair wrote; the others are zero.
   std::uint64_t mFirstWord = 0;

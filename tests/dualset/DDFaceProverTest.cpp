@@ -208,11 +208,13 @@ TEST(FaceProverTest, AgreesWithTheExactRankOfTheFace) {
 }
 
 // A pair with a ray whose zero rows are all primary: the prover that reads
-// only primary rows leaves the state of the full test, known rows, spare rows,
+// only primary rows (only the lists of them, where both rays' zero rows are
+// all primary) leaves the state of the full test, known rows, spare rows,
 // free masks and roles alike.
 TEST(FaceProverTest, IndependentFacesNeedOnlyThePrimaryRows) {
   std::mt19937 rng(7);
   unsigned compared = 0;
+  unsigned bothPrimary = 0;
   for (unsigned d : {4u, 5u, 6u}) {
     // Rows of small entries, whose kernels meet many of them, then rows of
     // larger ones, whose kernels meet only the rows that span them; more
@@ -235,6 +237,7 @@ TEST(FaceProverTest, IndependentFacesNeedOnlyThePrimaryRows) {
           continue;
         primaryOnly.takeIndependentFace(*p, *n);
         ++compared;
+        bothPrimary += p->secondaryCount() == 0 && n->secondaryCount() == 0 ? 1 : 0;
         ASSERT_EQ(primaryOnly.basisRay(), full.basisRay());
         EXPECT_EQ(bitIndices(primaryOnly.known(), m), bitIndices(full.known(), m));
         EXPECT_EQ(bitIndices(primaryOnly.spare(), m), bitIndices(full.spare(), m));
@@ -244,6 +247,7 @@ TEST(FaceProverTest, IndependentFacesNeedOnlyThePrimaryRows) {
       }
   }
   EXPECT_GT(compared, 50u);
+  EXPECT_GT(bothPrimary, 10u);
 }
 
 // The state of an edge, saved and made again after other pairs have been
