@@ -99,16 +99,6 @@ private:
   std::uint64_t mCount = 0;
 };
 
-// A ray's zero set where the steps may read it without visiting the ray:
-// its words, bit count and nonzero words, and the row after its last zero
-// row; null words where the ray keeps no such set.
-struct WholeZeroSet {
-  std::uint64_t const* mWords = nullptr;
-  std::uint32_t mEnd = 0;
-  std::uint16_t mCount = 0;
-  PatternWords mNonzero;
-};
-
 inline PatternWords PatternWords::of(std::uint64_t const* words, std::uint64_t from,
                                      std::uint64_t to, std::uint64_t& count) {
   PatternWordsCollector collector;

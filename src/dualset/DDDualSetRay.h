@@ -181,24 +181,31 @@ void writeMaskedZeroSet(BitList& pattern, DualSetRay const& ray, BitList const& 
 // The same as a new list, for the ray cache.
 BitList maskedZeroSet(DualSetRay const& ray, BitList const& mask);
 
-// The ray's zero set where it is the primary set alone, as that of a ray
-// without secondary rows is; none otherwise.
-inline WholeZeroSet wholeZeroSet(DualSetRay const& ray) {
-  WholeZeroSet whole;
+// Where the ray's zero set is the primary set alone, as that of a ray
+// without secondary rows is, writes what a step reads of it into facts
+// (see LiveRayFacts): its words, the row after its last zero row, its bit
+// count and its nonzero words, those of the primary rows. Written in place:
+// a copy written in pieces and read whole would wait for the pieces.
+template <class Facts> void takeWholeZeroSet(DualSetRay const& ray, Facts& facts) {
   const unsigned n = ray.primaryCount();
   if (ray.secondaryCount() != 0 || n == 0)
-    return whole;
+    return;
   std::uint16_t const* rows = ray.primaryRows();
-  std::uint64_t const* words = ray.primary().words();
-  PatternWordsCollector nonzero;
-  for (unsigned t = 0; t < n; ++t)
-    if (t == 0 || rows[t] / 64 != rows[t - 1] / 64)
-      nonzero.add(rows[t] / 64u, words[rows[t] / 64]);
-  whole.mWords = words;
-  whole.mEnd = rows[n - 1] + 1u;
-  whole.mCount = static_cast<std::uint16_t>(n);
-  whole.mNonzero = nonzero.words();
-  return whole;
+  const auto first = static_cast<std::uint16_t>(rows[0] / 64);
+  const auto last = static_cast<std::uint16_t>(rows[n - 1] / 64);
+  unsigned words = 1;
+  std::uint16_t inner = PatternWords::NO_INNER;
+  for (unsigned t = 1; t < n; ++t)
+    if (rows[t] / 64 != rows[t - 1] / 64 && ++words == 2)
+      inner = static_cast<std::uint16_t>(rows[t] / 64);
+  facts.mZeroSet = ray.primary().words();
+  facts.mWholeFrom = static_cast<std::uint16_t>(std::min<unsigned>(rows[n - 1] + 1u, Facts::NEVER));
+  facts.mZeroCount = static_cast<std::uint16_t>(n);
+  facts.mZeroWords.mFirst = first;
+  facts.mZeroWords.mInner = words <= 2 ? PatternWords::NO_INNER
+                            : words == 3 ? inner
+                                         : PatternWords::SPREAD;
+  facts.mZeroWords.mEnd = static_cast<std::uint16_t>(last + 1);
 }
 
 // Whether a ray is zero on a row after the one that created it.

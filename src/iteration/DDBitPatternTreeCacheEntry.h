@@ -63,8 +63,8 @@ inline void prefetchZeroSet(SingleSetRay const& ray, unsigned row) {
 // What the step of a row needs of a live ray without visiting it: its first
 // negative row and, for the steps of rows from mWholeFrom on, where its
 // pattern is its whole zero set, that set's words, count and nonzero words
-// (single-set rays, and other rays where wholeZeroSet(ray) finds such a set;
-// the patterns of the others are always made).
+// (single-set rays, and other rays where takeWholeZeroSet(ray, facts)
+// finds such a set; the patterns of the others are always made).
 struct LiveRayFacts {
   // mWholeFrom of rays whose pattern is always made: no row reaches it.
   static constexpr std::uint16_t NEVER = 0xFFFF;
@@ -82,13 +82,7 @@ struct LiveRayFacts {
       mZeroWords.mInner = ray.mZeroInnerWord;
       mZeroWords.mEnd = static_cast<std::uint16_t>(ray.mZeroEndWord);
     } else {
-      const WholeZeroSet whole = wholeZeroSet(ray);
-      if (whole.mWords != nullptr) {
-        mZeroSet = whole.mWords;
-        mWholeFrom = static_cast<std::uint16_t>(std::min<std::uint32_t>(whole.mEnd, NEVER));
-        mZeroCount = whole.mCount;
-        mZeroWords = whole.mNonzero;
-      }
+      takeWholeZeroSet(ray, *this);
     }
   }
 

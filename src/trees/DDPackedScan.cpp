@@ -116,7 +116,7 @@ std::uint64_t appendSlices(std::vector<std::uint64_t>& slices, std::uint64_t con
 }
 
 std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                              QueryWords words) {
+                              QueryWords const& words) {
   RowIndex const& index = *image.rows;
   const std::uint32_t t = image.threshold;
   // Per bit of the query: its list's length and the bit.
@@ -201,7 +201,7 @@ std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, st
 }
 
 std::uint32_t narrow(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                     std::uint64_t& visits, std::uint32_t indexed, QueryWords words) {
+                     std::uint64_t& visits, std::uint32_t indexed, QueryWords const& words) {
   return narrowAny(image, query, hits, visits, indexed, words);
 }
 

@@ -68,7 +68,9 @@ struct RowIndex {
 // Where the nonzero words of a query lie, encoded as a reference's pattern
 // words are: among first, inner and end - 1 (inner NO_INNER_WORD where there
 // is none between), or anywhere in [first, end) where inner is SPREAD_WORDS.
-// A query of a few rows among many is read at those words alone.
+// A query of a few rows among many is read at those words alone. Passed by
+// reference: built field by field and passed in registers, it would be read
+// back whole before its fields were stored.
 constexpr std::uint32_t NO_INNER_WORD = 0xFFFE;
 constexpr std::uint32_t SPREAD_WORDS = 0xFFFF;
 struct QueryWords {
@@ -84,7 +86,7 @@ struct QueryWords {
 constexpr std::uint32_t INDEX_GAIN = 8;
 constexpr std::uint32_t NOT_INDEXED = ~0u;
 std::uint32_t indexedPartners(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                              QueryWords words = {});
+                              QueryWords const& words = {});
 
 // Whether the count word-major patterns of words words at block, whose union
 // is mask, differ in at most PACK_BITS bits; if so, those bits into varying
@@ -123,7 +125,7 @@ std::uint64_t appendSlices(std::vector<std::uint64_t>& slices, std::uint64_t con
 // NOT_INDEXED it tests the leaves' patterns.
 std::uint32_t narrow(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
                      std::uint64_t& visits, std::uint32_t indexed = NOT_INDEXED,
-                     QueryWords words = {});
+                     QueryWords const& words = {});
 
 // The verification search for a face and the two patterns of its pair: is a
 // stored pattern other than first and second a superset of face? nodes and
@@ -173,7 +175,7 @@ struct Queries {
 // The same, compiled for AVX-512; only to be called where avx512Runs.
 std::uint32_t narrowAvx512(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
                            std::uint64_t& visits, std::uint32_t indexed = NOT_INDEXED,
-                           QueryWords words = {});
+                           QueryWords const& words = {});
 bool verifyAvx512(Image const& image, std::uint64_t const* face, std::uint64_t const* first,
                   std::uint64_t const* second, std::uint64_t& nodes, std::uint64_t& tests);
 // The verification search for a batch of faces at once, compiled for

@@ -269,7 +269,7 @@ std::uint32_t keepPacked(std::uint32_t const* packed, std::uint32_t count, std::
 } // namespace
 
 std::uint32_t narrowAvx512(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                           std::uint64_t& visits, std::uint32_t indexed, QueryWords words) {
+                           std::uint64_t& visits, std::uint32_t indexed, QueryWords const& words) {
   return narrowAny(image, query, hits, visits, indexed, words);
 }
 
@@ -321,7 +321,7 @@ namespace packed_scan {
 
 // Built without AVX-512: the plain searches serve every processor.
 std::uint32_t narrowAvx512(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                           std::uint64_t& visits, std::uint32_t indexed, QueryWords words) {
+                           std::uint64_t& visits, std::uint32_t indexed, QueryWords const& words) {
   return narrow(image, query, hits, visits, indexed, words);
 }
 

@@ -38,7 +38,7 @@
 
 // Calls visit(x) for the words x < w of a query that may be nonzero, in
 // increasing order, while it returns true.
-template <class Visit> void forEachQueryWord(QueryWords q, std::uint32_t w, Visit visit) {
+template <class Visit> void forEachQueryWord(QueryWords const& q, std::uint32_t w, Visit visit) {
   if (q.inner == SPREAD_WORDS) {
     const std::uint32_t end = q.end < w ? q.end : w;
     for (std::uint32_t x = q.first; x < end; ++x)
@@ -200,7 +200,7 @@ void leafPartners(Image const& image, std::uint64_t const* node, std::uint32_t n
 
 template <unsigned W>
 std::uint32_t narrowWith(Image const& image, std::uint64_t const* q, std::uint32_t* hits,
-                         std::uint64_t& visits, std::uint32_t indexed, QueryWords words) {
+                         std::uint64_t& visits, std::uint32_t indexed, QueryWords const& words) {
   const std::uint32_t w = W != 0 ? W : image.words;
   const std::uint32_t t = image.threshold;
   std::uint64_t const* nodes = image.nodes;
@@ -395,7 +395,7 @@ bool verifyWith(Image const& image, std::uint64_t const* face, std::uint64_t con
 }
 
 std::uint32_t narrowAny(Image const& image, std::uint64_t const* query, std::uint32_t* hits,
-                        std::uint64_t& visits, std::uint32_t indexed, QueryWords words) {
+                        std::uint64_t& visits, std::uint32_t indexed, QueryWords const& words) {
   switch (image.words) {
   case 1:
     return narrowWith<1>(image, query, hits, visits, indexed, words);
