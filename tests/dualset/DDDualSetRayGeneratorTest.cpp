@@ -242,10 +242,10 @@ TEST(DualSetRayTest, StepsFileRaysWithoutSecondaryRowsAsFromTheRays) {
       EXPECT_EQ(std::count(filed.begin(), filed.end(), ray), isZeroOn(*ray, row) ? 0 : 1) << row;
     }
     // The step deletes the rays negative on its row.
-    cache.finishStep(row);
     rays.erase(std::remove_if(rays.begin(), rays.end(),
                               [&](DualSetRay const* ray) { return ray->firstNegativeRow() == row; }),
                rays.end());
+    cache.finishStep(row);
   }
 }
 
