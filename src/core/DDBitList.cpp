@@ -12,6 +12,9 @@ namespace {
 // size: patterns are copied into references, buckets and leaves by the
 // million, all of a few sizes.
 using WordPool = FreeListPool<BitList>;
+// Word arrays given back all zero (BitList::giveCleared).
+struct ClearedWords {};
+using ClearedPool = FreeListPool<ClearedWords>;
 
 std::uint64_t* storageFor(std::uint64_t n, std::uint64_t* inlineWords) {
   return n <= BitList::INLINE_WORDS ? inlineWords : static_cast<std::uint64_t*>(WordPool::take(n));
@@ -21,7 +24,34 @@ std::uint64_t* storageFor(std::uint64_t n, std::uint64_t* inlineWords) {
 
 void BitList::freeWords(std::uint64_t* words, std::uint64_t n) { WordPool::give(words, n); }
 
-void BitList::releasePooled(std::uint64_t n) { WordPool::drain(n); }
+void BitList::releasePooled(std::uint64_t n) {
+  WordPool::drain(n);
+  ClearedPool::drain(n);
+}
+
+BitList BitList::cleared(std::uint64_t n) {
+  if (n > INLINE_WORDS)
+    if (void* block = ClearedPool::takeKept(n)) {
+      BitList list;
+      list.mWords = static_cast<std::uint64_t*>(block);
+      list.mWordCount = n;
+      // The pool's link.
+      list.mWords[0] = 0;
+      DD_ASSERT(list.none());
+      return list;
+    }
+  return BitList(n);
+}
+
+void BitList::giveCleared() {
+  DD_ASSERT(none());
+  if (isInline())
+    return;
+  ClearedPool::give(mWords, mWordCount);
+  mWords = mInline;
+  mWordCount = 1;
+  mInline[0] = 0;
+}
 
 BitList::BitList(unsigned long n) : mWordCount(n), mWords(storageFor(n, mInline)) {
   std::memset(mWords, 0, n * sizeof(std::uint64_t));

@@ -37,6 +37,14 @@ public:
     return bits == 0 ? 1 : (bits + 63) / 64;
   }
 
+  // An all-zero list of n words, on words that lists of n words gave back
+  // cleared where there are such: a list of many words, most of them zero,
+  // is then cleared in the few that held bits rather than whole.
+  static BitList cleared(std::uint64_t n);
+  // Gives the words to the lists that cleared() makes; every word must be
+  // zero. The list is left empty, of one word.
+  void giveCleared();
+
   // Gives the arrays of n words that freed lists left to this thread back to
   // the heap. Those arrays are kept for the next lists of n words; once no
   // more lists of that size will come, they are only held memory.

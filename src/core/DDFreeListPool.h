@@ -44,19 +44,26 @@ public:
   FreeListPool& operator=(FreeListPool const&) = delete;
 
   static void* take(std::size_t words) {
-    if (words <= LARGEST && tState != GONE) {
-      FreeListPool& pool = local();
-      void*& head = pool.mFree[words];
-      if (head == nullptr)
-        pool.mKeptBytes[words] = depot().take(words, head);
-      if (head != nullptr) {
-        void* block = head;
-        head = *static_cast<void**>(block);
-        pool.mKeptBytes[words] -= words * sizeof(std::uint64_t);
-        return block;
-      }
-    }
+    if (void* block = takeKept(words))
+      return block;
     return Heap::allocate(words * sizeof(std::uint64_t));
+  }
+  // A block kept in this thread's list or the depot, or null where there
+  // is none: for pools whose blocks keep what they held, but for the first
+  // word, which links the list.
+  static void* takeKept(std::size_t words) {
+    if (words > LARGEST || tState == GONE)
+      return nullptr;
+    FreeListPool& pool = local();
+    void*& head = pool.mFree[words];
+    if (head == nullptr)
+      pool.mKeptBytes[words] = depot().take(words, head);
+    if (head == nullptr)
+      return nullptr;
+    void* block = head;
+    head = *static_cast<void**>(block);
+    pool.mKeptBytes[words] -= words * sizeof(std::uint64_t);
+    return block;
   }
 
   static void give(void* block, std::size_t words) {

@@ -17,7 +17,7 @@ std::size_t wordsOf(std::size_t bytes) {
 // The parents' common zero set plus row a, over n's word count. Only the
 // words where both parents have zero rows are read.
 BitList commonZeroSet(SingleSetRay const* p, SingleSetRay const* n, unsigned a) {
-  BitList zero(n->mActiveSet.wordCount());
+  BitList zero = BitList::cleared(n->mActiveSet.wordCount());
   const std::uint32_t first = std::max(p->mZeroFirstWord, n->mZeroFirstWord);
   const std::uint32_t end = std::min<std::uint32_t>(
       std::min(p->mZeroEndWord, n->mZeroEndWord),
@@ -55,7 +55,7 @@ SingleSetRay::Combination SingleSetRay::combine(RayReference const& p, RayRefere
   SingleSetRay const* nRay = n.ray<SingleSetRay>();
   DD_ASSERT(nRay->firstNegativeRow() == a && nRay->mZeroEnd <= a);
   Combination c{slacks.combine(pRay->coordinates(), nRay->coordinates(), a),
-                BitList(nRay->mActiveSet.wordCount()), 0, {}};
+                BitList::cleared(nRay->mActiveSet.wordCount()), 0, {}};
   std::uint64_t* zero = c.mZeroSet.words();
   std::uint64_t const* x = p.bits().words();
   std::uint64_t const* y = n.bits().words();
@@ -87,6 +87,17 @@ SingleSetRay::SingleSetRay(SingleSetRay const* p, SingleSetRay const* n, unsigne
 SingleSetRay::SingleSetRay(RayReference const& p, RayReference const& n, unsigned a,
                            SlackCalculator const& slacks)
     : SingleSetRay(p.ray<SingleSetRay>()->firstSecondaryRow(), a, combine(p, n, a, slacks)) {}
+
+SingleSetRay::~SingleSetRay() {
+  // A zero set of many words is cleared where its rows lie, for the next
+  // ray's, instead of that ray's clearing every word.
+  if (mActiveSet.wordCount() <= BitList::INLINE_WORDS)
+    return;
+  std::uint64_t* words = mActiveSet.words();
+  PatternWords::forEach(mZeroFirstWord, mZeroInnerWord, mZeroEndWord,
+                        [&](std::uint32_t w) { words[w] = 0; });
+  mActiveSet.giveCleared();
+}
 
 void* SingleSetRay::operator new(std::size_t bytes) { return RayPool::take(wordsOf(bytes)); }
 

@@ -34,7 +34,7 @@ public:
   // and only their words are read.
   SingleSetRay(RayReference const& p, RayReference const& n, unsigned a,
                SlackCalculator const& slacks);
-  ~SingleSetRay() override = default;
+  ~SingleSetRay() override;
 
   // From this thread's word pool, as the rays of a step come and go by the
   // thousand.

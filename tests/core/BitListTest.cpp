@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -101,6 +102,31 @@ TEST(BitList, EqualSizeAssignmentKeepsStorage) {
   const std::uint64_t* storage = a.words();
   a = b;
   EXPECT_EQ(a.words(), storage);
+}
+
+// Lists given back cleared come back empty, the word that linked them in
+// the pool too, whether they were given one or several at a time; inline
+// lists are left as they are.
+TEST(BitList, ListsGivenBackClearedComeBackEmpty) {
+  const std::uint64_t n = 40;
+  std::vector<std::uint64_t const*> given;
+  for (int k = 0; k < 3; ++k) {
+    BitList list = listOf(n, {0, 64, 2000});
+    for (unsigned bit : {0u, 64u, 2000u})
+      list.reset(bit);
+    given.push_back(list.words());
+    list.giveCleared();
+    EXPECT_EQ(list.wordCount(), 1u);
+  }
+  for (int k = 0; k < 3; ++k) {
+    const BitList list = BitList::cleared(n);
+    EXPECT_EQ(list.wordCount(), n);
+    EXPECT_TRUE(list.none());
+    EXPECT_NE(std::find(given.begin(), given.end(), list.words()), given.end());
+  }
+  BitList small(BitList::INLINE_WORDS);
+  small.giveCleared();
+  EXPECT_EQ(small.wordCount(), BitList::INLINE_WORDS);
 }
 
 TEST(BitList, Difference) {
