@@ -474,6 +474,49 @@ std::uint64_t packedLeafFaces(Image const& image, std::uint64_t const* node, std
 }
 #endif
 
+// A batch of queries (bit j for query j of all) walks the image together:
+// a node is visited by those of its parent that pass it and are still
+// wanted (wanted(ids)), visits counting one a visit; pass(node, active) are
+// those that pass a node, and leaf(node, n, pass) takes a leaf of n
+// patterns. False where the tree is deeper than the levels of open, which
+// keeps per open level the offset after its subtree and the queries below.
+template <class Wanted, class Pass, class Leaf>
+bool walkTogether(Image const& image, std::uint32_t w, std::uint64_t* open, std::uint32_t levels,
+                  std::uint64_t all, std::uint64_t& visits, Wanted wanted, Pass pass, Leaf leaf) {
+  std::uint32_t depth = 1;
+  open[0] = image.end;
+  open[1] = all;
+  for (std::uint64_t i = 0; i < image.end;) {
+    while (open[2 * depth - 2] <= i)
+      --depth;
+    const std::uint64_t active = wanted(open[2 * depth - 1]);
+    if (active == 0) {
+      i = open[2 * depth - 2];
+      continue;
+    }
+    std::uint64_t const* node = image.nodes + i;
+    visits += static_cast<std::uint64_t>(__builtin_popcountll(active));
+    const std::uint64_t passed = pass(node, active);
+    if (passed == 0) {
+      i = node[0];
+      continue;
+    }
+    const auto n = static_cast<std::uint32_t>(node[1] >> 32);
+    if (n == NOT_A_LEAF) {
+      if (depth == levels)
+        return false;
+      open[2 * depth] = node[0];
+      open[2 * depth + 1] = passed;
+      ++depth;
+      i += HEADER + w;
+      continue;
+    }
+    leaf(node, n, passed);
+    i = node[0];
+  }
+  return true;
+}
+
 // The faces walk the tree together, each counted as verifyWith counts it: a
 // node is visited by the faces that passed its ancestors and are not yet
 // found, and each that it passes goes on below it.
@@ -481,57 +524,34 @@ template <unsigned W>
 bool verifyFacesWith(Image const& image, Faces const& batch, std::uint64_t& foundFaces,
                      std::uint64_t& nodeVisits, std::uint64_t& patternTests) {
   const std::uint32_t w = W != 0 ? W : image.words;
-  std::uint64_t const* nodes = image.nodes;
-  // Per open level: the offset after its subtree and the faces that go below.
-  std::uint64_t* open = batch.open;
-  std::uint32_t depth = 1;
   const std::uint64_t all =
       batch.count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << batch.count) - 1;
-  open[0] = image.end;
-  open[1] = all;
   std::uint64_t found = 0;
   std::uint64_t visits = 0;
   std::uint64_t tests = 0;
-  for (std::uint64_t i = 0; i < image.end && found != all;) {
-    while (open[2 * depth - 2] <= i)
-      --depth;
-    const std::uint64_t active = open[2 * depth - 1] & ~found;
-    if (active == 0) {
-      i = open[2 * depth - 2];
-      continue;
-    }
-    std::uint64_t const* node = nodes + i;
-    visits += static_cast<std::uint64_t>(__builtin_popcountll(active));
-    const std::uint64_t pass = passing(batch.byWord, w, node + HEADER, active);
-    if (pass == 0) {
-      i = node[0];
-      continue;
-    }
-    const auto n = static_cast<std::uint32_t>(node[1] >> 32);
-    if (n == NOT_A_LEAF) {
-      if (depth == batch.levels)
-        return false;
-      open[2 * depth] = node[0];
-      open[2 * depth + 1] = pass;
-      ++depth;
-      i += HEADER + w;
-      continue;
-    }
+  const bool whole = walkTogether(
+      image, w, batch.open, batch.levels, all, visits,
+      [&](std::uint64_t below) { return below & ~found; },
+      [&](std::uint64_t const* node, std::uint64_t active) {
+        return passing(batch.byWord, w, node + HEADER, active);
+      },
+      [&](std::uint64_t const* node, std::uint32_t n, std::uint64_t pass) {
 #ifdef PACKED_SCAN_PACKED
-    if ((pass & (pass - 1)) != 0)
-      if (std::uint64_t const* varying = packedVarying(image, node, w)) {
-        found |= packedLeafFaces(image, node, n, w, varying, batch, pass, tests);
-        i = node[0];
-        continue;
-      }
+        if ((pass & (pass - 1)) != 0)
+          if (std::uint64_t const* varying = packedVarying(image, node, w)) {
+            found |= packedLeafFaces(image, node, n, w, varying, batch, pass, tests);
+            return;
+          }
 #endif
-    for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
-      const auto j = static_cast<std::uint32_t>(__builtin_ctzll(bits));
-      if (leafHas(image, node, n, w, batch.faces + j * w, batch.firsts[j], batch.second, tests))
-        found |= std::uint64_t(1) << j;
-    }
-    i = node[0];
-  }
+        for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
+          const auto j = static_cast<std::uint32_t>(__builtin_ctzll(bits));
+          if (leafHas(image, node, n, w, batch.faces + j * w, batch.firsts[j], batch.second,
+                      tests))
+            found |= std::uint64_t(1) << j;
+        }
+      });
+  if (!whole)
+    return false;
   foundFaces = found;
   nodeVisits = visits;
   patternTests = tests;
@@ -544,48 +564,27 @@ bool verifyFacesWith(Image const& image, Faces const& batch, std::uint64_t& foun
 template <unsigned W>
 bool narrowQueriesWith(Image const& image, Queries const& batch, std::uint64_t& visits) {
   const std::uint32_t w = W != 0 ? W : image.words;
-  std::uint64_t const* nodes = image.nodes;
-  // Per open level: the offset after its subtree and the queries that go
-  // below.
-  std::uint64_t* open = batch.open;
-  std::uint32_t depth = 1;
-  open[0] = image.end;
-  open[1] = (std::uint64_t(1) << batch.count) - 1;
   for (std::uint32_t k = 0; k < batch.count; ++k)
     batch.found[k] = 0;
   std::uint64_t ops = 0;
-  for (std::uint64_t i = 0; i < image.end;) {
-    while (open[2 * depth - 2] <= i)
-      --depth;
-    const std::uint64_t active = open[2 * depth - 1];
-    std::uint64_t const* node = nodes + i;
-    ops += static_cast<std::uint64_t>(__builtin_popcountll(active));
-    const std::uint64_t pass =
-        sharingQueries(batch.byWord, w, node + HEADER, active, image.threshold);
-    if (pass == 0) {
-      i = node[0];
-      continue;
-    }
-    const auto n = static_cast<std::uint32_t>(node[1] >> 32);
-    if (n == NOT_A_LEAF) {
-      if (depth == batch.levels)
-        return false;
-      open[2 * depth] = node[0];
-      open[2 * depth + 1] = pass;
-      ++depth;
-      i += HEADER + w;
-      continue;
-    }
-    ops += std::uint64_t(n) * static_cast<std::uint64_t>(__builtin_popcountll(pass));
-    for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
-      const auto k = static_cast<std::uint32_t>(__builtin_ctzll(bits));
-      std::uint32_t* hits = batch.hits[k];
-      std::uint32_t& found = batch.found[k];
-      leafPartners(image, node, n, w, batch.queries[k],
-                   [&](std::uint64_t p) { hits[found++] = static_cast<std::uint32_t>(p); });
-    }
-    i = node[0];
-  }
+  const bool whole = walkTogether(
+      image, w, batch.open, batch.levels, (std::uint64_t(1) << batch.count) - 1, ops,
+      [](std::uint64_t below) { return below; },
+      [&](std::uint64_t const* node, std::uint64_t active) {
+        return sharingQueries(batch.byWord, w, node + HEADER, active, image.threshold);
+      },
+      [&](std::uint64_t const* node, std::uint32_t n, std::uint64_t pass) {
+        ops += std::uint64_t(n) * static_cast<std::uint64_t>(__builtin_popcountll(pass));
+        for (std::uint64_t bits = pass; bits != 0; bits &= bits - 1) {
+          const auto k = static_cast<std::uint32_t>(__builtin_ctzll(bits));
+          std::uint32_t* hits = batch.hits[k];
+          std::uint32_t& found = batch.found[k];
+          leafPartners(image, node, n, w, batch.queries[k],
+                       [&](std::uint64_t p) { hits[found++] = static_cast<std::uint32_t>(p); });
+        }
+      });
+  if (!whole)
+    return false;
   visits = ops;
   return true;
 }

@@ -302,9 +302,8 @@ std::unique_ptr<PackedTree> PackedTreeBuilder::layOut(std::uint64_t rays) {
     leaf = RayReferenceContainer();
     tree->mNodes.resize(at + leafWords, packed_scan::NO_SLICES);
   }
-  if (packed) {
-    std::uint64_t const* patterns = tree->leafPatterns();
-    tree->mPacked.resize(tree->mReferences.size());
+  // f(node, count) for every leaf of the laid-out image, in order.
+  const auto forEachLeaf = [&](auto f) {
     for (std::uint64_t i = 0; i < tree->mNodes.size();) {
       std::uint64_t* node = &tree->mNodes[i];
       const auto count = static_cast<std::uint32_t>(node[1] >> 32);
@@ -312,6 +311,14 @@ std::unique_ptr<PackedTree> PackedTreeBuilder::layOut(std::uint64_t rays) {
         i += nodeWords;
         continue;
       }
+      f(node, count);
+      i = node[0];
+    }
+  };
+  if (packed) {
+    std::uint64_t const* patterns = tree->leafPatterns();
+    tree->mPacked.resize(tree->mReferences.size());
+    forEachLeaf([&](std::uint64_t* node, std::uint32_t count) {
       const auto first = static_cast<std::uint32_t>(node[1]);
       const std::uint64_t at = tree->mVarying.size();
       tree->mVarying.resize(at + w);
@@ -324,26 +331,18 @@ std::unique_ptr<PackedTree> PackedTreeBuilder::layOut(std::uint64_t rays) {
         tree->mVarying.resize(at);
         node[leafWords - 1] = packed_scan::NOT_PACKED;
       }
-      i = node[0];
-    }
+    });
   }
   if (sliced) {
     // The slices are made from the patterns, which sliced images need anyway.
     std::uint64_t const* patterns = tree->leafPatterns();
     std::vector<std::uint64_t> slices;
-    for (std::uint64_t i = 0; i < tree->mNodes.size();) {
-      std::uint64_t* node = &tree->mNodes[i];
-      const auto count = static_cast<std::uint32_t>(node[1] >> 32);
-      if (count == packed_scan::NOT_A_LEAF) {
-        i += nodeWords;
-        continue;
-      }
+    forEachLeaf([&](std::uint64_t* node, std::uint32_t count) {
       if (count >= PackedTree::SLICE_MIN)
         node[nodeWords] =
             packed_scan::appendSlices(slices, patterns + w * static_cast<std::uint32_t>(node[1]),
                                       count, static_cast<std::uint32_t>(w));
-      i = node[0];
-    }
+    });
     // Aligned to 64 bytes, every slice word of a chunk is one cache line.
     tree->mSlices.resize(slices.size() + packed_scan::SLICE_CHUNK - 1);
     const auto address = reinterpret_cast<std::uintptr_t>(tree->mSlices.data());
