@@ -159,6 +159,35 @@ template <class F> void withBothScans(F&& body) {
   PackedTree::useVectorScans(true);
 }
 
+// The narrowing and verification images over set search as their node
+// trees do, partners, faces and counts alike, alone and in batches: every
+// query, against every step-th stored pattern for the verification.
+void expectImagesSearchAsTheNodes(RayReferenceContainer const& set,
+                                  RayReferenceContainer const& querySet,
+                                  TreeSettings const& settings, unsigned threshold, unsigned bits,
+                                  unsigned long words, std::size_t step) {
+  const SearchTree narrowing = narrowingTree(set, querySet, settings, threshold, bits, words);
+  const TreePointer narrowingReference =
+      narrowingNodes(set, querySet, settings, threshold, bits, words);
+  const SearchTree verification =
+      verificationTree(set, set, querySet, settings, threshold, bits, words);
+  const TreePointer verificationReference =
+      verificationNodes(set, set, querySet, settings, threshold, bits, words);
+  ASSERT_NE(narrowing.image(), nullptr);
+  ASSERT_NE(verification.image(), nullptr);
+  expectBatchesNarrowAsOneByOne(narrowing, querySet);
+  for (RayReference const& q : querySet.references()) {
+    expectNarrowsAsTheNodes(narrowing, *narrowingReference, q);
+    expectBatchesVerifyAsOneByOne(verification, set, q);
+    for (std::size_t i = 0; i < set.size(); i += step) {
+      const EdgeCandidate pair(set.references()[i], q);
+      const ExtVerificationCondition question(pair.mCommon, pair.mFirst.bits(),
+                                              pair.mSecond.bits());
+      expectVerifiesAsTheNodes(verification, *verificationReference, question);
+    }
+  }
+}
+
 void searchesAsTheNodesDo() {
   std::mt19937 random(3);
   for (unsigned long words : {1ul, 2ul, 3ul})
@@ -179,31 +208,9 @@ void searchesAsTheNodesDo() {
           const RayReferenceContainer querySet = container(queries, 1000);
           TreeSettings settings{strategy, depth, capacity, false};
           const unsigned threshold = static_cast<unsigned>(0.3 * bits);
-          const SearchTree narrowing =
-              narrowingTree(set, querySet, settings, threshold, bits, words);
-          const TreePointer narrowingReference =
-              narrowingNodes(set, querySet, settings, threshold, bits, words);
-          const SearchTree verification =
-              verificationTree(set, set, querySet, settings, threshold, bits, words);
-          const TreePointer verificationReference =
-              verificationNodes(set, set, querySet, settings, threshold, bits, words);
           SCOPED_TRACE("words " + std::to_string(words) + " strategy " + std::to_string(strategy) +
                        " capacity " + std::to_string(capacity) + " depth " + std::to_string(depth));
-          ASSERT_NE(narrowing.image(), nullptr);
-          ASSERT_NE(verification.image(), nullptr);
-
-          expectBatchesNarrowAsOneByOne(narrowing, querySet);
-          for (RayReference const& q : querySet.references()) {
-            expectNarrowsAsTheNodes(narrowing, *narrowingReference, q);
-            expectBatchesVerifyAsOneByOne(verification, set, q);
-
-            for (RayReference const& stored : set.references()) {
-              const EdgeCandidate pair(stored, q);
-              const ExtVerificationCondition question(pair.mCommon, pair.mFirst.bits(),
-                                                      pair.mSecond.bits());
-              expectVerifiesAsTheNodes(verification, *verificationReference, question);
-            }
-          }
+          expectImagesSearchAsTheNodes(set, querySet, settings, threshold, bits, words, 1);
         }
 }
 
@@ -461,26 +468,10 @@ void packedLeavesSearchAsTheNodesDo() {
         const unsigned threshold = from + 17;
         SCOPED_TRACE("words " + std::to_string(words) + " depth " + std::to_string(depth) +
                      " capacity " + std::to_string(capacity));
-        const SearchTree narrowing = narrowingTree(set, querySet, settings, threshold, bits, words);
-        const TreePointer narrowingReference =
-            narrowingNodes(set, querySet, settings, threshold, bits, words);
+        expectImagesSearchAsTheNodes(set, querySet, settings, threshold, bits, words, 7);
         const SearchTree verification =
             verificationTree(set, set, querySet, settings, threshold, bits, words);
-        const TreePointer verificationReference =
-            verificationNodes(set, set, querySet, settings, threshold, bits, words);
-        ASSERT_NE(verification.image(), nullptr);
         EXPECT_EQ(verification.image()->packed(), PackedTree::vectorScans());
-        expectBatchesNarrowAsOneByOne(narrowing, querySet);
-        for (RayReference const& q : querySet.references()) {
-          expectNarrowsAsTheNodes(narrowing, *narrowingReference, q);
-          expectBatchesVerifyAsOneByOne(verification, set, q);
-          for (std::size_t i = 0; i < set.size(); i += 7) {
-            const EdgeCandidate pair(set.references()[i], q);
-            const ExtVerificationCondition question(pair.mCommon, pair.mFirst.bits(),
-                                                    pair.mSecond.bits());
-            expectVerifiesAsTheNodes(verification, *verificationReference, question);
-          }
-        }
       }
 }
 
