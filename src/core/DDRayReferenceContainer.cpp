@@ -227,25 +227,42 @@ void RayReferenceContainer::uniteWithout(std::uint64_t bit, RayReferenceContaine
   const std::uint32_t hi = std::max(lo, std::min(end, with.mUnionEnd));
   if (lo == hi)
     return;
-  for (std::uint32_t w = lo; w < hi; ++w)
-    out[w] &= ~taken[w];
-  // The bit filed on is in no pattern of without; once every other bit of
-  // the set is found, the rest cannot add any.
-  const auto complete = [&] {
-    for (std::uint32_t w = lo; w < hi; ++w)
-      if (out[w] != (w == bit / 64 ? all[w] & ~(std::uint64_t(1) << (bit % 64)) : all[w]))
-        return false;
-    return true;
+  // Bits outside with's union are without's; of the others, those without's
+  // patterns hold are sought, a word of them at a time, until none is left.
+  // The bit filed on is in no pattern of without. A pattern has no bit
+  // outside the set's union, so the rest of its words add nothing.
+  struct Missing {
+    std::uint32_t mWord;
+    std::uint64_t mBits;
   };
+  thread_local std::vector<Missing> missing;
+  missing.clear();
+  for (std::uint32_t w = lo; w < hi; ++w) {
+    std::uint64_t sought = all[w] & taken[w];
+    if (w == bit / 64)
+      sought &= ~(std::uint64_t(1) << (bit % 64));
+    out[w] &= ~taken[w];
+    if (sought != 0)
+      missing.push_back({w, sought});
+  }
   for (RayReference const& reference : without.mReferences) {
-    const std::uint64_t* in = reference.bits().words();
-    bool grew = false;
-    reference.words().forEachWithin(lo, hi, [&](std::uint32_t w) {
-      grew |= (in[w] & ~out[w]) != 0;
-      out[w] |= in[w];
-    });
-    if (grew && complete())
+    if (missing.empty())
       return;
+    const std::uint64_t* in = reference.bits().words();
+    for (std::size_t k = 0; k < missing.size();) {
+      Missing& m = missing[k];
+      const std::uint64_t found =
+          m.mWord >= reference.mFirstWord && m.mWord < reference.mEndWord ? in[m.mWord] & m.mBits
+                                                                          : 0;
+      out[m.mWord] |= found;
+      m.mBits &= ~found;
+      if (m.mBits != 0) {
+        ++k;
+        continue;
+      }
+      m = missing.back();
+      missing.pop_back();
+    }
   }
 }
 
