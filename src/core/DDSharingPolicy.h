@@ -31,6 +31,11 @@ public:
   static constexpr std::uint64_t CHUNK_WORK = std::uint64_t(1) << 16;
   // Word operations a nanosecond, where work is measured in time.
   static constexpr double WORK_PER_NANOSECOND = double(CHUNK_WORK) / 50000;
+  // The first shared piece also starts the pool's threads, which with
+  // their first memory costs a millisecond or two (measured on a cone
+  // whose only shared piece was writing 16,384 short lines): a piece must
+  // have this much work to pay for that.
+  static constexpr std::uint64_t START_WORK = std::uint64_t(1) << 22;
 
   explicit SharingPolicy(WorkerPool* pool) : mPool(pool) {}
 
@@ -62,7 +67,7 @@ public:
     if (t == 1 || items < 2)
       return 1;
     const std::uint64_t paid = work / sChunkWork.load(std::memory_order_relaxed);
-    if (paid < 2)
+    if (paid < 2 || (work < START_WORK && !mPool->started() && !forced()))
       return 1;
     return static_cast<std::size_t>(
         std::min<std::uint64_t>({paid, std::uint64_t(perThread) * t, items}));

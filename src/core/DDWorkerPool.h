@@ -39,6 +39,8 @@ public:
   WorkerPool& operator=(WorkerPool const&) = delete;
 
   unsigned size() const { return mThreads; }
+  // Whether the threads have started; only the calling thread may ask.
+  bool started() const { return !mWorkers.empty(); }
   // Whether this thread is running a task of this pool, whose own jobs
   // then run on it alone.
   bool runsTaskHere() const;

@@ -1,6 +1,7 @@
 #include "core/DDWorkerPool.h"
 
 #include "core/DDPendingFile.h"
+#include "core/DDSharingPolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,26 @@ TEST(WorkerPool, ThreadCountsAreParsedStrictly) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(WorkerPool::parseThreadCount(c.text), c.count) << '"' << c.text << '"';
+}
+
+// The first shared piece starts the threads and must pay for that: until
+// they run, only pieces of START_WORK are shared, but for the tests' every
+// piece; then any piece of two chunks' work.
+TEST(SharingPolicy, TheFirstSharedPiecePaysForStartingTheThreads) {
+  WorkerPool pool(4);
+  const SharingPolicy policy(&pool);
+  const std::uint64_t small = 4 * SharingPolicy::CHUNK_WORK;
+  EXPECT_EQ(policy.chunks(100, small, 4), 1u);
+  {
+    const SharingPolicy::ScopedChunkWork everyPiece(1);
+    EXPECT_GT(policy.chunks(100, small, 4), 1u);
+  }
+  EXPECT_GT(policy.chunks(100, SharingPolicy::START_WORK, 4), 1u);
+  EXPECT_FALSE(pool.started());
+  pool.run(2, [](std::size_t, unsigned) {});
+  EXPECT_TRUE(pool.started());
+  EXPECT_EQ(policy.chunks(100, small, 4), 4u);
+  EXPECT_EQ(policy.chunks(100, SharingPolicy::CHUNK_WORK, 4), 1u);
 }
 
 } // namespace

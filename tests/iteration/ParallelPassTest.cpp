@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Instances, ParallelRunTest,
 // patterns of 4 words.
 class PassSharingTest : public ::testing::Test {
 protected:
+  // The threads run, as after a run's first shared piece.
+  PassSharingTest() { mPool.run(2, [](std::size_t, unsigned) {}); }
+
   std::size_t chunks(std::uint64_t queries) const {
     return mSharing.chunks(mPolicy, queries, 1000, 4);
   }
