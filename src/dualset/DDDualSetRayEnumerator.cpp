@@ -7,6 +7,15 @@ namespace double_description {
 
 std::uint64_t DualSetRayEnumerator::enumerate_pos_deg(SearchTree const* tree) {
   thread_local PassSharing sharing;
+  return pass(tree, sharing);
+}
+
+std::uint64_t DualSetRayEnumerator::enumerate_pos_nondeg(SearchTree const* tree) {
+  thread_local PassSharing sharing;
+  return pass(tree, sharing);
+}
+
+std::uint64_t DualSetRayEnumerator::pass(SearchTree const* tree, PassSharing& sharing) {
   // The threads' drafts of linear dependences are adopted into the store
   // in filing order; one thread uses the enumerator's own.
   const SharingPolicy policy(mThreads.mPool);
@@ -25,10 +34,6 @@ std::uint64_t DualSetRayEnumerator::enumerate_pos_deg(SearchTree const* tree) {
     mNegative->iterate(visitor);
     return visitor.mCreatedCount;
   });
-}
-
-std::uint64_t DualSetRayEnumerator::enumerate_pos_nondeg(SearchTree const* tree) {
-  return enumerate_pos_deg(tree);
 }
 
 std::uint64_t DualSetRayEnumerator::sharedPass(SearchTree const* tree, SharingPolicy const& policy,

@@ -8,6 +8,7 @@
 #include "dualset/DDFaceProver.h"
 #include "dualset/DDLinearDependenceCache.h"
 #include "dualset/DDPartTestWorker.h"
+#include "iteration/DDParallelPass.h"
 #include "iteration/DDExtremeRayEnumerator.h"
 
 #include <cstdint>
@@ -41,6 +42,9 @@ public:
 private:
   // The pass over tree on the threads: each builds rays over a draft store,
   // whose certificates the store adopts in the order of the rays.
+  // A pass over tree, shared as passes over trees of its kind have shown
+  // to pay: the degenerate and the nondegenerate trees time their own.
+  std::uint64_t pass(SearchTree const* tree, PassSharing& sharing);
   std::uint64_t sharedPass(SearchTree const* tree, SharingPolicy const& policy, std::size_t chunks);
 
   LinearDependenceCache* mStore;
