@@ -32,14 +32,15 @@ LinearDependenceEntry::~LinearDependenceEntry() {
     BlockPool::give(mData, mWords);
 }
 
-void LinearDependenceEntry::allocate(unsigned n, bool machine) {
+void LinearDependenceEntry::allocate(unsigned n, bool machine, bool cleared) {
   DD_ASSERT(!isComputed());
   mSize = static_cast<std::uint16_t>(n);
   mMachine = machine;
   // One word at least, so that a computed entry always has a block.
   mWords = std::max(1u, (machine ? n + 1u : 0u) + (n + 3u) / 4u);
   mData = static_cast<std::uint64_t*>(BlockPool::take(mWords));
-  std::fill(mData, mData + mWords, 0);
+  if (cleared)
+    std::fill(mData, mData + mWords, 0);
 }
 
 void LinearDependenceEntry::assign(unsigned const* rows, unsigned n, mpz_class const* values) {
@@ -106,18 +107,29 @@ void LinearDependenceEntry::assign(unsigned const* rows, unsigned n, std::int64_
   // Within the symmetric range g < 2^63, and the quotients stay in it.
   const auto divisor = static_cast<std::int64_t>(g);
   const std::int64_t sign = values[0] < 0 ? -1 : 1;
-  allocate(size, true);
+  // Every word of the block is written below: none is cleared first.
+  allocate(size, true, false);
   auto* out = reinterpret_cast<std::int64_t*>(mData);
+  std::uint64_t* rowWords = mData + rowsOffset();
   // Most values are coprime already, and a division costs far more than the
   // test.
   auto quotient = [&](std::int64_t v) { return sign * (divisor == 1 ? v : v / divisor); };
   out[0] = quotient(values[0]);
+  // Four support rows a word, put together in a register.
   unsigned k = 0;
+  std::uint64_t packed = 0;
   for (unsigned w = 0; w < words; ++w)
     forEachSetBitOf(nonzero[w], 64 * w, [&](std::uint64_t i) {
       out[k + 1] = quotient(values[i + 1]);
-      setSupportRow(k++, rows[i]);
+      packed |= static_cast<std::uint64_t>(rows[i]) << (16u * (k % 4u));
+      if (k % 4u == 3u) {
+        rowWords[k / 4u] = packed;
+        packed = 0;
+      }
+      ++k;
     });
+  if (k % 4u != 0)
+    rowWords[k / 4u] = packed;
 }
 
 void LinearDependenceEntry::value(unsigned i, mpz_class& out) const {

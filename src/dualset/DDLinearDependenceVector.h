@@ -89,8 +89,9 @@ private:
   friend class LinearDependenceVector;
 
   unsigned rowsOffset() const { return mMachine ? mSize + 1u : 0u; }
-  // Allocates the block for the support and, when machine, its values.
-  void allocate(unsigned n, bool machine);
+  // Allocates the block for the support and, when machine, its values,
+  // all zero where cleared.
+  void allocate(unsigned n, bool machine, bool cleared = true);
   void setSupportRow(unsigned i, unsigned row) {
     mData[rowsOffset() + i / 4u] |= static_cast<std::uint64_t>(row) << (16u * (i % 4u));
   }
