@@ -214,9 +214,12 @@ TEST(CertificateStoreEdgeTest, MachineValuesAreReducedAsExactOnes) {
   for (unsigned i = 0; i < rows.size(); ++i)
     rows[i] = 3 + 2 * i;
   for (int trial = 0; trial < 2000; ++trial) {
+    // Powers of 2, small contents with factors 2, and contents up to 2^52,
+    // whose multiples reach 2^63.
     const std::int64_t content =
-        trial % 4 == 0 ? std::int64_t(1) << (rng() % 40)
-                       : static_cast<std::int64_t>((rng() % 1000 + 1) << (rng() % 20));
+        trial % 4 == 0   ? std::int64_t(1) << (rng() % 40)
+        : trial % 4 == 1 ? static_cast<std::int64_t>(((rng() >> 21) + 1) << (rng() % 10))
+                         : static_cast<std::int64_t>((rng() % 1000 + 1) << (rng() % 20));
     // Sets of d - 1 = 5 rows mostly, and of up to 200 over several words.
     const unsigned n = trial % 10 == 0 ? 60 + static_cast<unsigned>(rng() % 141) : 5;
     std::vector<std::int64_t> values(n + 1);
