@@ -26,7 +26,11 @@ public:
                          SingleSetRayCache& cache, MachineMatrix const* machine = nullptr);
   ~AlgTestTraverseVisitor() override = default;
 
+  // Where the tree is an image, the queries are searched a batch at a time
+  // and their rays made, in order, by the end of the batch: onFinish ends the
+  // last one.
   void onVisit(RayReference const& ref) override;
+  void onFinish() override;
 
   // Whether the rows of face have rank at least d - 2.
   bool isAdjacent(BitList const& face);
@@ -41,6 +45,13 @@ public:
   std::optional<RankCalculator> mRankCalculator;
 
 private:
+  void visit(RayReference const& ref);
+  // The queries kept, searched together, each then handled as visit does.
+  void visitQueries(PackedTree const& tree);
+  // Tests the faces that search(found) gives found(stored, its pattern's
+  // words, face), the largest first, and makes the rays of the adjacent
+  // pairs in the order found.
+  template <class Search> void testFaces(RayReference const& ref, Search search);
   RankCalculator& rankCalculator();
   MachineMatrix const& machineMatrix();
   // isAdjacent for face i of mFaces.
@@ -66,6 +77,8 @@ private:
   std::vector<int> mPivotOfColumn;
   std::vector<std::int64_t> mFastRows;
   std::vector<mpz_class> mExactRows;
+  // The queries kept for the next batch.
+  std::vector<RayReference const*> mQueries;
 };
 
 } // namespace double_description
