@@ -6,7 +6,6 @@
 #include "trees/DDTreeSearch.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace double_description {
@@ -33,42 +32,16 @@ MachineMatrix const& AlgTestTraverseVisitor::machineMatrix() {
 }
 
 void AlgTestTraverseVisitor::onVisit(RayReference const& ref) {
-  PackedTree const* tree = mTree->image();
-  if (tree == nullptr) {
+  if (PackedTree const* tree = mTree->image())
+    keepQuery(ref, *tree, tester());
+  else
     visit(ref);
-    return;
-  }
-  mQueries.push_back(&ref);
-  if (mQueries.size() == packed_scan::QUERY_BATCH)
-    visitQueries(*tree);
 }
 
 void AlgTestTraverseVisitor::onFinish() {
   if (!mQueries.empty())
-    visitQueries(*mTree->image());
+    searchQueries(*mTree->image(), tester());
   SingleSetTraverseVisitor::onFinish();
-}
-
-void AlgTestTraverseVisitor::visitQueries(PackedTree const& tree) {
-  // Room for every partner of each query, kept from step to step.
-  thread_local std::array<std::vector<std::uint32_t>, packed_scan::QUERY_BATCH> partners;
-  std::uint32_t counts[packed_scan::QUERY_BATCH];
-  tree.partnersOf(mQueries.data(), static_cast<std::uint32_t>(mQueries.size()), partners.data(),
-                  counts);
-  for (std::size_t k = 0; k < mQueries.size(); ++k) {
-    RayReference const& ref = *mQueries[k];
-    std::uint32_t const* hits = partners[k].data();
-    mState = 2;
-    // A negative ray with exactly d - 1 zero rows is adjacent to every
-    // candidate, as acceptAllIfNondegenerate says.
-    if (ref.bits().count() == static_cast<std::uint16_t>(mThreshold + 1)) {
-      for (std::uint32_t i = 0; i < counts[k]; ++i)
-        createRay(tree.reference(hits[i]), ref);
-      continue;
-    }
-    testFaces(ref, [&](auto&& found) { tree.facesOf(ref, hits, counts[k], found); });
-  }
-  mQueries.clear();
 }
 
 void AlgTestTraverseVisitor::visit(RayReference const& ref) {

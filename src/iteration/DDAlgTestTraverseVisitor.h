@@ -46,8 +46,10 @@ public:
 
 private:
   void visit(RayReference const& ref);
-  // The queries kept, searched together, each then handled as visit does.
-  void visitQueries(PackedTree const& tree);
+  // The test of a kept query: testFaces.
+  auto tester() {
+    return [this](RayReference const& ref, auto&& search) { testFaces(ref, search); };
+  }
   // Tests the faces that search(found) gives found(stored, its pattern's
   // words, face), the largest first, and makes the rays of the adjacent
   // pairs in the order found.
@@ -77,8 +79,6 @@ private:
   std::vector<int> mPivotOfColumn;
   std::vector<std::int64_t> mFastRows;
   std::vector<mpz_class> mExactRows;
-  // The queries kept for the next batch.
-  std::vector<RayReference const*> mQueries;
 };
 
 } // namespace double_description

@@ -1,7 +1,5 @@
 #include "iteration/DDCombTestTraverseVisitor.h"
 
-#include <array>
-
 #include "trees/DDTreeSearch.h"
 #include "trees/DDVerificationCondition.h"
 
@@ -13,38 +11,13 @@ void CombTestTraverseVisitor::onVisit(RayReference const& ref) {
     visit(ref);
     return;
   }
-  mQueries.push_back(&ref);
-  if (mQueries.size() == packed_scan::QUERY_BATCH)
-    visitQueries(*tree);
+  keepQuery(ref, *tree, verifier());
 }
 
 void CombTestTraverseVisitor::onFinish() {
   if (!mQueries.empty())
-    visitQueries(*mTree->image());
+    searchQueries(*mTree->image(), verifier());
   SingleSetTraverseVisitor::onFinish();
-}
-
-void CombTestTraverseVisitor::visitQueries(PackedTree const& tree) {
-  // Room for every partner of each query, kept from step to step.
-  thread_local std::array<std::vector<std::uint32_t>, packed_scan::QUERY_BATCH> partners;
-  std::uint32_t counts[packed_scan::QUERY_BATCH];
-  tree.partnersOf(mQueries.data(), static_cast<std::uint32_t>(mQueries.size()), partners.data(),
-                  counts);
-  for (std::size_t k = 0; k < mQueries.size(); ++k) {
-    RayReference const& ref = *mQueries[k];
-    std::uint32_t const* hits = partners[k].data();
-    mState = 2;
-    // A negative ray with exactly d - 1 zero rows is adjacent to every
-    // candidate, as acceptAllIfNondegenerate says.
-    if (ref.bits().count() == static_cast<std::uint16_t>(mThreshold + 1)) {
-      for (std::uint32_t i = 0; i < counts[k]; ++i)
-        createRay(tree.reference(hits[i]), ref);
-      continue;
-    }
-    verifyBatches(*mVerTree->image(), ref,
-                  [&](auto&& found) { tree.facesOf(ref, hits, counts[k], found); });
-  }
-  mQueries.clear();
 }
 
 template <class Search>

@@ -30,8 +30,12 @@ public:
 
 private:
   void visit(RayReference const& ref);
-  // The queries kept, searched together, each then handled as visit does.
-  void visitQueries(PackedTree const& tree);
+  // The test of a kept query: verifyBatches over the verification image.
+  auto verifier() {
+    return [this](RayReference const& ref, auto&& search) {
+      verifyBatches(*mVerTree->image(), ref, search);
+    };
+  }
   // Verifies the faces that search(found) gives found(stored, its pattern's
   // words, face) a batch at a time, and makes the rays of the adjacent pairs.
   template <class Search>
@@ -44,8 +48,6 @@ private:
   std::optional<ExtVerificationCondition> mQuestion;
   // The pairs of the query being searched, where the tree is an image.
   std::optional<FaceBatch> mBatch;
-  // The queries kept for the next batch.
-  std::vector<RayReference const*> mQueries;
 };
 
 } // namespace double_description
